@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "puzzle/DevLog.h"
+#include "puzzle/PuzzleRule.h"
 
 namespace {
 
@@ -99,28 +100,10 @@ class Search {
     return perPiece;
   }
 
-  // Inside the table, on playable cells, and every numbered cell under the
-  // piece shows the number of mines under it (at least one of each).
   bool Legal(const Piece& piece, int k, int rootRow, int rootCol, Mask<W>& cells) const {
-    int mines = 0;
-    int number = 0;
-    for (int m = 0; m < piece.blockNumber; ++m) {
-      Cell d = piece.RotatedBlockPosition(m, k);
-      int r = rootRow + d.x;
-      int c = rootCol + d.y;
-      if (!table_.Contains(r, c)) return false;
-      int v = table_(r, c);
-      if (v < 0) return false;
-      if (v == 0) {
-        ++mines;
-      } else if (number == 0) {
-        number = v;
-      } else if (v != number) {
-        return false;
-      }
-      cells.Set(r * cols_ + c);
-    }
-    return number != 0 && mines == number;
+    if (!IsLegalPlacement(table_, piece, k, rootRow, rootCol)) return false;
+    for (Cell c : CoveredCells(piece, k, rootRow, rootCol)) cells.Set(c.x * cols_ + c.y);
+    return true;
   }
 
   void Step(const Mask<W>& covered, int target) {

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "puzzle/PieceCatalogue.h"
+#include "puzzle/PuzzleRule.h"
+#include "puzzle/StageSolver.h"
+#include "puzzle/TutorialPuzzles.h"
+
+namespace {
+
+// The search written out literally on a work map, cell by cell: the
+// reference for the order in which answers must come out.
+class ReferenceSolver {
+ public:
+  explicit ReferenceSolver(const StageSolver& solver) : solver_(solver), table_(*solver.stageWithMines) {}
+
+  std::vector<SolverAnswer> Solve() {
+    IntTable map = table_;
+    std::vector<bool> used(solver_.pieceNames.size(), false);
+    SolverAnswer current;
+    for (const auto& p : solver_.pieceNames) current.push_back({p, 0, -1, -1});
+    int tr = 0, tc = 0;
+    bool found = false;
+    for (int r = 0; r < map.Rows() && !found; ++r)
+      for (int c = 0; c < map.Cols() && !found; ++c)
+        if (map(r, c) >= 0) tr = r, tc = c, found = true;
+    Step(map, used, current, tr, tc);
+    return answers_;
+  }
+
+ private:
+  void Step(IntTable& map, std::vector<bool>& used, SolverAnswer& current, int tr, int tc) {
+    if (StageSolver::IsMapFilled(map)) {
+      for (const auto& stored : answers_)
+        if (solver_.CountDifferentPieces(current, stored) == 0) return;
+      answers_.push_back(current);
+      return;
+    }
+    if (solver_.pieceNames.empty()) return;
+    for (std::size_t i = 0; i < solver_.pieceNames.size(); ++i) {
+      if (used[i]) continue;
+      const Piece& piece = *solver_.pieceNames[i];
+      for (int j = 0; j < piece.blockNumber; ++j) {
+        for (int k = 0; k < 4; ++k) {
+          Cell anchor = piece.RotatedBlockPosition(j, k);
+          int rr = tr - anchor.x, rc = tc - anchor.y;
+          bool ok = true;
+          int mines = 0, number = 0;
+          for (int m = 0; m < piece.blockNumber && ok; ++m) {
+            Cell d = piece.RotatedBlockPosition(m, k);
+            int r = rr + d.x, c = rc + d.y;
+            if (!map.Contains(r, c) || map(r, c) < 0) {
+              ok = false;
+            } else if (map(r, c) == 0) {
+              ++mines;
+            } else if (number == 0) {
+              number = map(r, c);
+            } else if (number != map(r, c)) {
+              ok = false;
+            }
+          }
+          if (ok && number != 0 && mines == number) {
+            for (Cell c : CoveredCells(piece, k, rr, rc)) map(c.x, c.y) = -1;
+            used[i] = true;
+            current[i] = {solver_.pieceNames[i], k, rr, rc};
+            int nr = tr, nc = tc;
+            bool next = false;
+            for (int r = tr; r < map.Rows() && !next; ++r)
+              for (int c = (r == tr ? tc : 0); c < map.Cols() && !next; ++c)
+                if (map(r, c) >= 0) nr = r, nc = c, next = true;
+            Step(map, used, current, nr, nc);
+            for (Cell c : CoveredCells(piece, k, rr, rc)) map(c.x, c.y) = table_(c.x, c.y);
+            used[i] = false;
+            current[i] = {solver_.pieceNames[i], 0, -1, -1};
+          }
+          if (answers_.size() == 5) return;
+        }
+      }
+    }
+  }
+
+  const StageSolver& solver_;
+  const IntTable& table_;
+  std::vector<SolverAnswer> answers_;
+};
+
+// Every distinct tiling (as a set of piece regions), without any cut-off.
+std::size_t CountAllTilings(const StageSolver& solver) {
+  const IntTable& t = *solver.stageWithMines;
+  std::vector<std::vector<std::vector<std::pair<int, int>>>> options(solver.pieceNames.size());
+  for (std::size_t i = 0; i < solver.pieceNames.size(); ++i) {
+    std::set<std::vector<std::pair<int, int>>> seen;
+    for (int r = -6; r < t.Rows() + 6; ++r)
+      for (int c = -6; c < t.Cols() + 6; ++c)
+        for (int k = 0; k < 4; ++k) {
+          if (!IsLegalPlacement(t, *solver.pieceNames[i], k, r, c)) continue;
+          std::vector<std::pair<int, int>> cells;
+          for (Cell x : CoveredCells(*solver.pieceNames[i], k, r, c)) cells.emplace_back(x.x, x.y);
+          std::sort(cells.begin(), cells.end());
+          if (seen.insert(cells).second) options[i].push_back(cells);
+        }
+  }
+  std::set<std::pair<int, int>> free;
+  for (int r = 0; r < t.Rows(); ++r)
+    for (int c = 0; c < t.Cols(); ++c)
+      if (t(r, c) >= 0) free.insert({r, c});
+  std::size_t count = 0;
+  std::function<void(std::size_t, std::set<std::pair<int, int>>&)> go = [&](std::size_t i, auto& left) {
+    if (left.empty()) {
+      ++count;
+      return;
+    }
+    if (i == options.size()) return;
+    go(i + 1, left);  // piece i left out
+    for (const auto& cells : options[i]) {
+      if (!std::all_of(cells.begin(), cells.end(), [&](auto& x) { return left.count(x); })) continue;
+      for (auto& x : cells) left.erase(x);
+      go(i + 1, left);
+      for (auto& x : cells) left.insert(x);
+    }
+  };
+  go(0, free);
+  return count;
+}
+
+void ExpectSameAnswers(const std::vector<SolverAnswer>& got, const std::vector<SolverAnswer>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t a = 0; a < got.size(); ++a) {
+    ASSERT_EQ(got[a].size(), want[a].size());
+    for (std::size_t i = 0; i < got[a].size(); ++i) {
+      EXPECT_EQ(got[a][i].piece, want[a][i].piece);
+      EXPECT_EQ(got[a][i].direction, want[a][i].direction) << "answer " << a << " piece " << i;
+      EXPECT_EQ(got[a][i].x, want[a][i].x) << "answer " << a << " piece " << i;
+      EXPECT_EQ(got[a][i].y, want[a][i].y) << "answer " << a << " piece " << i;
+    }
+  }
+}
+
+// A solvable puzzle made the way the game makes them: random pieces laid on
+// a free field, mines in each, numbers on the rest, plus decoys.
+StageSolver RandomPuzzle(std::mt19937& rng, int side) {
+  IntTable table(side, side, -1);
+  IntTable owner(side, side, -1);
+  PieceList pieces;
+  std::set<PieceType> types;
+  for (int attempt = 0; attempt < 60 && pieces.size() < 6; ++attempt) {
+    int size = std::uniform_int_distribution<int>(2, 5)(rng);
+    const auto& list = Const::Polyomino[static_cast<std::size_t>(size - 2)];
+    Piece* piece = list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(rng)];
+    if (types.count(piece->pieceType)) continue;
+    int k = std::uniform_int_distribution<int>(0, 3)(rng);
+    int r = std::uniform_int_distribution<int>(0, side - 1)(rng);
+    int c = std::uniform_int_distribution<int>(0, side - 1)(rng);
+    auto cells = CoveredCells(*piece, k, r, c);
+    bool fits = std::all_of(cells.begin(), cells.end(), [&](Cell x) { return owner.Contains(x.x, x.y) && owner(x.x, x.y) == -1; });
+    if (!fits) continue;
+    int mines = std::uniform_int_distribution<int>(1, std::min(2, size - 1))(rng);
+    std::shuffle(cells.begin(), cells.end(), rng);
+    for (std::size_t m = 0; m < cells.size(); ++m) {
+      table(cells[m].x, cells[m].y) = m < static_cast<std::size_t>(mines) ? 0 : mines;
+      owner(cells[m].x, cells[m].y) = static_cast<int>(pieces.size());
+    }
+    types.insert(piece->pieceType);
+    pieces.push_back(SharedCataloguePiece(*piece));
+  }
+  for (int d = 0; d < 2; ++d) {
+    int size = std::uniform_int_distribution<int>(2, 4)(rng);
+    const auto& list = Const::Polyomino[static_cast<std::size_t>(size - 2)];
+    Piece* piece = list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(rng)];
+    if (types.insert(piece->pieceType).second) pieces.push_back(SharedCataloguePiece(*piece));
+  }
+  std::shuffle(pieces.begin(), pieces.end(), rng);
+  return StageSolver(pieces, std::make_shared<IntTable>(table));
+}
+
+StageSolver TutorialSolver(int index) {
+  auto puzzle = MakeTutorialPuzzles()[static_cast<std::size_t>(index)];
+  StageSolver solver(puzzle->PiecePackage, puzzle->BombDistributionTable);
+  solver.SolvePuzzle();
+  return solver;
+}
+
+}  // namespace
+
+TEST(StageSolver, AnswersComeOutInTheOrderOfTheLiteralSearch) {
+  std::mt19937 rng(20261222);
+  int withCutOff = 0, withSeveral = 0;
+  for (int n = 0; n < 300; ++n) {
+    StageSolver solver = RandomPuzzle(rng, n % 2 ? 5 : 6);
+    solver.SolvePuzzle();
+    SCOPED_TRACE("puzzle " + std::to_string(n));
+    ExpectSameAnswers(solver.answers, ReferenceSolver(solver).Solve());
+    std::size_t all = CountAllTilings(solver);
+    EXPECT_EQ(solver.answers.size(), std::min<std::size_t>(all, 5));
+    EXPECT_EQ(solver.Are5Answer(), all >= 5);
+    withCutOff += all > 5;
+    withSeveral += all >= 2 && all < 5;
+  }
+  // The sample must exercise the cut-off and the multi-answer paths.
+  EXPECT_GT(withCutOff, 3);
+  EXPECT_GT(withSeveral, 10);
+}
+
+TEST(StageSolver, EveryAnswerCoversThePlayableCellsUnderTheRule) {
+  std::mt19937 rng(7);
+  for (int n = 0; n < 100; ++n) {
+    StageSolver solver = RandomPuzzle(rng, 6);
+    solver.SolvePuzzle();
+    for (const auto& answer : solver.answers) {
+      ASSERT_EQ(answer.size(), solver.pieceNames.size());
+      for (const auto& e : answer)
+        if (e.x != -1) {
+          EXPECT_TRUE(IsLegalPlacement(*solver.stageWithMines, *e.piece, e.direction, e.x, e.y));
+        }
+      IntTable map = solver.MakeAnswerMap(answer);
+      for (int r = 0; r < map.Rows(); ++r)
+        for (int c = 0; c < map.Cols(); ++c)
+          EXPECT_EQ(map(r, c) >= 0, (*solver.stageWithMines)(r, c) >= 0);
+    }
+  }
+}
+
+TEST(StageSolver, TutorialPuzzles) {
+  struct Case {
+    int index;
+    std::size_t answers;
+  };
+  // Puzzle 1 is the symmetric Piece5X: reachable through many (cell, turn)
+  // pairs, counted once.
+  for (Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 1}, Case{4, 1}}) {
+    StageSolver solver = TutorialSolver(c.index);
+    SCOPED_TRACE("tutorial " + std::to_string(c.index + 1));
+    EXPECT_EQ(solver.answers.size(), c.answers);
+    EXPECT_EQ(CountAllTilings(solver), c.answers);
+  }
+  // Puzzle 3: Piece6_27 would cover two mines under numbers showing 1; the
+  // two three-cell pieces solve it.
+  StageSolver third = TutorialSolver(2);
+  for (const auto& answer : third.answers) {
+    EXPECT_EQ(answer[0].x, -1);
+    EXPECT_EQ(answer[0].direction, 0);
+    EXPECT_NE(answer[1].x, -1);
+    EXPECT_NE(answer[2].x, -1);
+  }
+  EXPECT_FALSE(third.ExistsSimilarAnswerPair() && third.CountDifferentPieces(third.answers[0], third.answers[1]) > 2);
+}
+
+TEST(StageSolver, NumberRuleDecidesEachPlacement) {
+  // One row of the table and Piece3A unturned (cells [r, c - 1], [r, c], [r, c + 1])
+  // rooted on the middle cell.
+  struct Case {
+    std::vector<int> row;
+    bool legal;
+  };
+  const Case cases[] = {
+      {{2, 0, 0}, true},     // one number 2, two mines
+      {{0, 2, 0}, true},
+      {{2, 0, 1}, false},    // numbers 2 and 1
+      {{1, 0, 1}, true},     // two cells showing 1, one mine
+      {{0, 0, 0}, false},    // mines only
+      {{1, 1, 1}, false},    // numbers only
+      {{1, 0, -1}, false},   // over a gap
+      {{2, 0, 2}, false},    // 2 shown, one mine
+  };
+  for (const auto& c : cases) {
+    IntTable t(1, 3);
+    for (int i = 0; i < 3; ++i) t(0, i) = c.row[static_cast<std::size_t>(i)];
+    EXPECT_EQ(IsLegalPlacement(t, Const::Piece3A, 0, 0, 1), c.legal) << c.row[0] << c.row[1] << c.row[2];
+  }
+  IntTable t(1, 3, 1);
+  EXPECT_FALSE(IsLegalPlacement(t, Const::Piece3A, 0, 0, 2)) << "leaves the table";
+}
+
+TEST(StageSolver, DecoysStayUnusedAndEmptyFieldsHaveTheEmptyAnswer) {
+  // 1 x 2: a domino with one mine; Piece4O cannot fit.
+  IntTable t(1, 2);
+  t(0, 0) = 1;
+  t(0, 1) = 0;
+  StageSolver solver({SharedCataloguePiece(PieceType::Piece4O), SharedCataloguePiece(PieceType::Piece2)},
+                     std::make_shared<IntTable>(t));
+  solver.SolvePuzzle();
+  ASSERT_EQ(solver.answers.size(), 1u);
+  EXPECT_EQ(solver.answers[0][0].x, -1);
+  EXPECT_EQ(solver.answers[0][0].y, -1);
+  EXPECT_EQ(solver.answers[0][1].x, 0);
+  EXPECT_TRUE(solver.IsSingleAnswer());
+
+  StageSolver empty({SharedCataloguePiece(PieceType::Piece2)}, std::make_shared<IntTable>(2, 2, -1));
+  empty.SolvePuzzle();
+  ASSERT_EQ(empty.answers.size(), 1u);
+  EXPECT_EQ(empty.answers[0][0].x, -1);
+
+  StageSolver noPieces({}, std::make_shared<IntTable>(t));
+  noPieces.SolvePuzzle();
+  EXPECT_TRUE(noPieces.answers.empty());
+}
+
+TEST(StageSolver, CountDifferentPiecesComparesRegions) {
+  // A 2 x 2 field tiled by two dominoes, horizontally or vertically.
+  StageSolver solver({SharedCataloguePiece(PieceType::Piece2), SharedCataloguePiece(PieceType::Piece2)},
+                     std::make_shared<IntTable>(2, 2, 1));
+  PiecePtr d = solver.pieceNames[0];
+  SolverAnswer rows{{d, 0, 0, 0}, {d, 0, 1, 0}};     // unturned: [r, c] and [r, c + 1]
+  SolverAnswer swapped{{d, 0, 1, 0}, {d, 0, 0, 0}};  // same regions, numbers exchanged
+  SolverAnswer columns{{d, 3, 0, 0}, {d, 3, 0, 1}};  // turned 3: [r, c] and [r + 1, c]
+  IntTable rowMap = solver.MakeAnswerMap(rows);
+  EXPECT_EQ(rowMap(0, 0), 0);
+  EXPECT_EQ(rowMap(0, 1), 0);
+  EXPECT_EQ(rowMap(1, 0), 1);
+  IntTable colMap = solver.MakeAnswerMap(columns);
+  EXPECT_EQ(colMap(0, 0), 0);
+  EXPECT_EQ(colMap(1, 0), 0);
+  EXPECT_EQ(solver.CountDifferentPieces(rows, rows), 0);
+  EXPECT_TRUE(solver.IsEquivalentAnswer(rows, swapped));
+  EXPECT_EQ(solver.CountDifferentPieces(rows, columns), 2);
+  solver.answers = {rows, columns};
+  EXPECT_TRUE(solver.ExistsSimilarAnswerPair());
+  solver.answers = {rows};
+  EXPECT_FALSE(solver.ExistsSimilarAnswerPair());
+
+  EXPECT_TRUE(StageSolver::IsMapFilled(IntTable(2, 3, -1)));
+  EXPECT_FALSE(StageSolver::IsMapFilled(rowMap));
+}

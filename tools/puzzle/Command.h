@@ -1,0 +1,33 @@
+#pragma once
+// The subcommands of brickfield-puzzle. Each reads its arguments, writes JSON
+// on standard output and returns the exit status: 0 done, 1 bad input (one
+// line on standard error), 2 usage error.
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct Command {
+  std::string name;
+  std::string summary;
+  std::string usage;  // full --help text
+  std::function<int(const std::vector<std::string>& args)> run;
+};
+
+// Every command, in the order --help lists them.
+const std::vector<Command>& Commands();
+
+// Shared helpers.
+int UsageError(const Command& command, const std::string& message);
+int InputError(const std::string& message);
+// True when args ask for help; prints the usage then.
+bool WantsHelp(const Command& command, const std::vector<std::string>& args);
+// Reads FILE, or standard input for no file or "-". False (with a message) on failure.
+bool ReadInput(const std::vector<std::string>& files, std::string& text, std::string& error);
+
+// Registration of the commands (one file each).
+Command CatalogueCommand();
+Command SolveCommand();
+Command ExactCoverCommand();
+Command DemoCommand();
