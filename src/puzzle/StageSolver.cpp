@@ -4,12 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "puzzle/DevLog.h"
-#include "puzzle/PuzzleRule.h"
+#include "puzzle/PieceCatalogue.h"
 
 namespace {
 
@@ -49,6 +50,52 @@ struct Placement {
   int rootCol;
 };
 
+// One way of turning a piece and choosing which of its cells lands on the
+// target: the offsets of its cells from the target. Turns and cells that
+// give the same offsets as an earlier pair are dropped.
+struct Anchoring {
+  int direction;
+  Cell root;                  // root cell relative to the target
+  std::array<Cell, 6> cells;  // every cell relative to the target, in order
+};
+
+std::vector<Anchoring> DistinctAnchorings(const Piece& piece) {
+  std::vector<Anchoring> out;
+  std::vector<std::vector<std::pair<int, int>>> seen;
+  for (int j = 0; j < piece.blockNumber; ++j) {
+    for (int k = 0; k < 4; ++k) {
+      Cell anchor = piece.RotatedBlockPosition(j, k);
+      Anchoring a{k, {-anchor.x, -anchor.y}, {}};
+      std::vector<std::pair<int, int>> key;
+      for (int m = 0; m < piece.blockNumber && m < 6; ++m) {
+        Cell d = piece.RotatedBlockPosition(m, k);
+        a.cells[static_cast<std::size_t>(m)] = {d.x - anchor.x, d.y - anchor.y};
+        key.emplace_back(d.x - anchor.x, d.y - anchor.y);
+      }
+      std::sort(key.begin(), key.end());
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+      seen.push_back(std::move(key));
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
+// Catalogue shapes never change, so their anchorings are worked out once.
+// Null for a piece whose cells are not a catalogue list.
+const std::vector<Anchoring>* CatalogueAnchorings(const Piece& piece) {
+  static const std::array<std::vector<Anchoring>, PieceTypeCount> catalogue = [] {
+    std::array<std::vector<Anchoring>, PieceTypeCount> all;
+    for (int v = 0; v < PieceTypeCount; ++v)
+      all[static_cast<std::size_t>(v)] = DistinctAnchorings(*FindCataloguePiece(static_cast<PieceType>(v)));
+    return all;
+  }();
+  auto type = static_cast<std::size_t>(piece.pieceType);
+  const Piece* shared = type < catalogue.size() ? FindCataloguePiece(piece.pieceType) : nullptr;
+  if (shared && shared->blocks.data() == piece.blocks.data()) return &catalogue[type];
+  return nullptr;
+}
+
 template <int W>
 class Search {
  public:
@@ -59,73 +106,103 @@ class Search {
     pieceCount_ = static_cast<int>(solver.pieceNames.size());
     for (int r = 0; r < rows_; ++r)
       for (int c = 0; c < cols_; ++c)
-        if (table_(r, c) >= 0) playable_.Set(r * cols_ + c);
-    placements_.resize(static_cast<std::size_t>(rows_ * cols_));
-    computed_.assign(static_cast<std::size_t>(rows_ * cols_), false);
-    used_.assign(static_cast<std::size_t>(pieceCount_), false);
-    current_.assign(static_cast<std::size_t>(pieceCount_), Placement<W>{{}, 0, -1, -1});
-    regions_.assign(static_cast<std::size_t>(pieceCount_), Mask<W>{});
+        if (table_(r, c) >= 0) {
+          playable_.Set(r * cols_ + c);
+          ++playableCount_;
+        }
+    const auto cells = static_cast<std::size_t>(rows_ * cols_);
+    const auto pieces = static_cast<std::size_t>(pieceCount_);
+    ranges_.resize(cells * pieces);
+    pool_.reserve(256);
+    computed_.assign(cells, false);
+    used_.assign(pieces, false);
+    current_.assign(pieces, Placement<W>{{}, 0, -1, -1});
+    anchorings_.reserve(pieces);
+    for (const auto& piece : solver.pieceNames) {
+      const std::vector<Anchoring>* known = CatalogueAnchorings(*piece);
+      if (!known) known = &owned_.emplace_back(DistinctAnchorings(*piece));
+      anchorings_.push_back(known);
+      unusedCells_ += piece->blockNumber;
+    }
   }
 
   void Run() {
     int target = Mask<W>{}.FirstFreeIn(playable_);
-    Step(Mask<W>{}, target < 0 ? 0 : target);
+    Step(Mask<W>{}, playableCount_, target < 0 ? 0 : target);
   }
 
  private:
-  // The legal placements of every piece whose some cell lands on `target`,
-  // in (piece, cell, rotation) order, without repeats of the same cells.
-  const std::vector<std::vector<Placement<W>>>& PlacementsAt(int target) {
-    auto& perPiece = placements_[static_cast<std::size_t>(target)];
-    if (computed_[static_cast<std::size_t>(target)]) return perPiece;
+  // The legal placements of piece i with some cell on `target`, in (cell,
+  // turn) order.
+  std::pair<std::uint32_t, std::uint32_t> PlacementsAt(int target, int i) const {
+    return ranges_[static_cast<std::size_t>(target * pieceCount_ + i)];
+  }
+
+  void Prepare(int target) {
+    if (computed_[static_cast<std::size_t>(target)]) return;
     computed_[static_cast<std::size_t>(target)] = true;
-    perPiece.resize(static_cast<std::size_t>(pieceCount_));
     const int tr = target / cols_;
     const int tc = target % cols_;
     for (int i = 0; i < pieceCount_; ++i) {
-      const Piece& piece = *solver_.pieceNames[static_cast<std::size_t>(i)];
-      auto& list = perPiece[static_cast<std::size_t>(i)];
-      for (int j = 0; j < piece.blockNumber; ++j) {
-        for (int k = 0; k < 4; ++k) {
-          Cell anchor = piece.RotatedBlockPosition(j, k);
-          int rootRow = tr - anchor.x;
-          int rootCol = tc - anchor.y;
-          Placement<W> p{{}, k, rootRow, rootCol};
-          if (!Legal(piece, k, rootRow, rootCol, p.cells)) continue;
-          bool repeat = std::any_of(list.begin(), list.end(), [&](const Placement<W>& q) { return q.cells == p.cells; });
-          if (!repeat) list.push_back(p);
-        }
+      const int size = solver_.pieceNames[static_cast<std::size_t>(i)]->blockNumber;
+      auto begin = static_cast<std::uint32_t>(pool_.size());
+      for (const Anchoring& a : *anchorings_[static_cast<std::size_t>(i)]) {
+        Placement<W> p{{}, a.direction, tr + a.root.x, tc + a.root.y};
+        if (Legal(a, size, tr, tc, p.cells)) pool_.push_back(p);
       }
+      ranges_[static_cast<std::size_t>(target * pieceCount_ + i)] = {begin, static_cast<std::uint32_t>(pool_.size())};
     }
-    return perPiece;
   }
 
-  bool Legal(const Piece& piece, int k, int rootRow, int rootCol, Mask<W>& cells) const {
-    if (!IsLegalPlacement(table_, piece, k, rootRow, rootCol)) return false;
-    for (Cell c : CoveredCells(piece, k, rootRow, rootCol)) cells.Set(c.x * cols_ + c.y);
-    return true;
+  // Inside the table, on playable cells, and every numbered cell under the
+  // piece shows the number of mines under it (at least one of each).
+  bool Legal(const Anchoring& a, int size, int tr, int tc, Mask<W>& cells) const {
+    int mines = 0;
+    int number = 0;
+    for (int m = 0; m < size; ++m) {
+      int r = tr + a.cells[static_cast<std::size_t>(m)].x;
+      int c = tc + a.cells[static_cast<std::size_t>(m)].y;
+      if (r < 0 || c < 0 || r >= rows_ || c >= cols_) return false;
+      int v = table_(r, c);
+      if (v < 0) return false;
+      if (v == 0) {
+        ++mines;
+      } else if (number == 0) {
+        number = v;
+      } else if (v != number) {
+        return false;
+      }
+      cells.Set(r * cols_ + c);
+    }
+    return number != 0 && mines == number;
   }
 
-  void Step(const Mask<W>& covered, int target) {
+  void Step(const Mask<W>& covered, int freeCells, int target) {
     if (covered == playable_) {
       Record();
       return;
     }
     if (pieceCount_ == 0) return;
-    const auto& perPiece = PlacementsAt(target);
+    // Too few cells left in the unused pieces: no tiling below this point.
+    if (unusedCells_ < freeCells) return;
+    Prepare(target);
     for (int i = 0; i < pieceCount_; ++i) {
       if (used_[static_cast<std::size_t>(i)]) continue;
-      for (const Placement<W>& p : perPiece[static_cast<std::size_t>(i)]) {
+      const int size = solver_.pieceNames[static_cast<std::size_t>(i)]->blockNumber;
+      auto [begin, end] = PlacementsAt(target, i);
+      for (auto at = begin; at < end; ++at) {
+        // Copied: the pool grows (and may move) while deeper steps prepare.
+        const Placement<W> p = pool_[at];
         if (p.cells.Intersects(covered)) continue;
         Mask<W> next = covered | p.cells;
         used_[static_cast<std::size_t>(i)] = true;
         current_[static_cast<std::size_t>(i)] = p;
-        regions_[static_cast<std::size_t>(i)] = p.cells;
+        unusedCells_ -= size;
         int nextTarget = next.FirstFreeIn(playable_);
-        Step(next, nextTarget < 0 ? target : nextTarget);
+        Step(next, freeCells - size, nextTarget < 0 ? target : nextTarget);
+        unusedCells_ += size;
         used_[static_cast<std::size_t>(i)] = false;
         current_[static_cast<std::size_t>(i)] = Placement<W>{{}, 0, -1, -1};
-        regions_[static_cast<std::size_t>(i)] = Mask<W>{};
         if (answers_.size() >= StageSolver::MaxAnswers) return;
       }
     }
@@ -136,7 +213,7 @@ class Search {
   void Record() {
     std::vector<Mask<W>> regions;
     for (int i = 0; i < pieceCount_; ++i)
-      if (used_[static_cast<std::size_t>(i)]) regions.push_back(regions_[static_cast<std::size_t>(i)]);
+      if (used_[static_cast<std::size_t>(i)]) regions.push_back(current_[static_cast<std::size_t>(i)].cells);
     std::sort(regions.begin(), regions.end());
     if (std::find(found_.begin(), found_.end(), regions) != found_.end()) return;
     found_.push_back(std::move(regions));
@@ -155,12 +232,16 @@ class Search {
   int rows_ = 0;
   int cols_ = 0;
   int pieceCount_ = 0;
+  int playableCount_ = 0;
+  int unusedCells_ = 0;
   Mask<W> playable_;
-  std::vector<std::vector<std::vector<Placement<W>>>> placements_;
+  std::vector<const std::vector<Anchoring>*> anchorings_;
+  std::deque<std::vector<Anchoring>> owned_;  // anchorings of non-catalogue pieces
+  std::vector<Placement<W>> pool_;  // every prepared placement
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges_;  // [target * pieces + piece] -> pool range
   std::vector<bool> computed_;
   std::vector<bool> used_;
   std::vector<Placement<W>> current_;
-  std::vector<Mask<W>> regions_;
   std::vector<std::vector<Mask<W>>> found_;
 };
 
