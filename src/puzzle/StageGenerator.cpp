@@ -357,7 +357,71 @@ void StageGenerator::CutOut() {
     for (int j = 0; j < cols; ++j) (*stage)(i, j) = tmpStage[Index({border.minX + i, border.minY + j})];
 }
 
+namespace {
+
+// A shape's key: its cells moved to the origin of a 6 x 6 box, as bits
+// x * 6 + y, the smallest over the four turns. Every catalogue shape has its
+// own key (each shape is listed once up to turning; mirror images differ).
+template <class Cells>
+std::uint64_t ShapeKey(const Cells& cells) {
+  std::uint64_t best = ~std::uint64_t{0};
+  for (int k = 0; k < 4; ++k) {
+    int minX = 1 << 20, minY = 1 << 20;
+    for (const auto& cell : cells) {
+      Cell t = Rotate(cell, k);
+      minX = std::min(minX, t.x);
+      minY = std::min(minY, t.y);
+    }
+    std::uint64_t key = 0;
+    for (const auto& cell : cells) {
+      Cell t = Rotate(cell, k);
+      key |= std::uint64_t{1} << ((t.x - minX) * 6 + (t.y - minY));
+    }
+    best = std::min(best, key);
+  }
+  return best;
+}
+
+struct KeyedPiece {
+  std::uint64_t key;
+  Piece* piece;
+};
+
+const std::vector<KeyedPiece>& PiecesByShape() {
+  static const std::vector<KeyedPiece> table = [] {
+    std::vector<KeyedPiece> t;
+    for (const auto& list : Const::Polyomino)
+      for (Piece* piece : list) t.push_back({ShapeKey(piece->blocks), piece});
+    std::sort(t.begin(), t.end(), [](const KeyedPiece& a, const KeyedPiece& b) { return a.key < b.key; });
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 Piece& StageGenerator::DeterminePiece(std::vector<GridCell> cells) {
+  const std::size_t size = cells.size();
+  if (size < 2 || size > 6) throw StageGenerationError("不正なピースが作成されています");
+  std::vector<Cell> shape;
+  for (GridCell c : cells) shape.push_back({c.X, c.Y});
+  // Cells far apart (not a polyomino of this size) cannot fit the box.
+  int minX = shape[0].x, maxX = shape[0].x, minY = shape[0].y, maxY = shape[0].y;
+  for (Cell c : shape) {
+    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+  }
+  if (maxX - minX >= 6 || maxY - minY >= 6) throw StageGenerationError("不正なピースが作成されています");
+  const std::uint64_t key = ShapeKey(shape);
+  const auto& table = PiecesByShape();
+  auto it = std::lower_bound(table.begin(), table.end(), key,
+                             [](const KeyedPiece& entry, std::uint64_t k) { return entry.key < k; });
+  if (it == table.end() || it->key != key || it->piece->blockNumber != static_cast<int>(size))
+    throw StageGenerationError("不正なピースが作成されています");
+  return *it->piece;
+}
+
+Piece& StageGenerator::DeterminePieceBySearch(std::vector<GridCell> cells) {
   const std::size_t size = cells.size();
   if (size < 2 || size > 6) throw StageGenerationError("不正なピースが作成されています");
   const auto& list = Const::Polyomino[size - 2];

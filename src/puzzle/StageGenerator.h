@@ -90,8 +90,11 @@ class StageGenerator {
   // The same judgement by a literal cell-by-cell breadth-first fill; the
   // reference that the bit-parallel CanPlaceBlock is tested against.
   bool CanPlaceBlockByFloodFill(GridCell c, int pieceOrder, int blockOrder) const;
-  // The catalogue piece of a grown cell list.
+  // The catalogue piece of a grown cell list, found by its shape.
   static Piece& DeterminePiece(std::vector<GridCell> cells);
+  // The same by the literal search (turns 0, 1, 3, 2; pieces in list order;
+  // every cell as the anchor): the reference DeterminePiece is tested against.
+  static Piece& DeterminePieceBySearch(std::vector<GridCell> cells);
   void CreateStageWithMines(int maxMines);
   void CreateDummyPieces(int minBlocks, int maxBlocks, int count);
   void ShufflePieces();
