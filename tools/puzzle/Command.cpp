@@ -1,12 +1,15 @@
 #include "Command.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands{CatalogueCommand(), SolveCommand(), ExactCoverCommand(), DemoCommand()};
+  static const std::vector<Command> commands{
+      CatalogueCommand(), SolveCommand(),   ExactCoverCommand(), GenerateCommand(), PackageCommand(),
+      StageCommand(),     HashCommand(),    CheckCommand(),      DemoCommand()};
   return commands;
 }
 
@@ -28,6 +31,21 @@ bool WantsHelp(const Command& command, const std::vector<std::string>& args) {
     }
   }
   return false;
+}
+
+bool ParseInt32(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 11) return false;
+  std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
 }
 
 bool ReadInput(const std::vector<std::string>& files, std::string& text, std::string& error) {

@@ -23,6 +23,12 @@ int UsageError(const Command& command, const std::string& message);
 int InputError(const std::string& message);
 // True when args ask for help; prints the usage then.
 bool WantsHelp(const Command& command, const std::vector<std::string>& args);
+// A whole decimal int32 (optional sign, nothing else); false otherwise.
+bool ParseInt32(const std::string& text, int& value);
+// The --seed-ms option of 'package' and 'demo': a time of day in ms
+// (0..86399999) that replaces the clock the package seed is read from.
+// Returns -1 when the arguments are fine, else the exit status to return.
+int ReadSeedMs(const Command& command, const std::vector<std::string>& args, bool& given, int& ms);
 // Reads FILE, or standard input for no file or "-". False (with a message) on failure.
 bool ReadInput(const std::vector<std::string>& files, std::string& text, std::string& error);
 
@@ -31,3 +37,8 @@ Command CatalogueCommand();
 Command SolveCommand();
 Command ExactCoverCommand();
 Command DemoCommand();
+Command GenerateCommand();
+Command PackageCommand();
+Command StageCommand();
+Command HashCommand();
+Command CheckCommand();

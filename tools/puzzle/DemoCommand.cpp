@@ -1,30 +1,21 @@
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "Command.h"
-#include "puzzle/PuzzleDataToSend.h"
-#include "puzzle/StageSolver.h"
-#include "puzzle/TutorialPuzzles.h"
+#include "puzzle/RandomMatchPuzzleData.h"
 
 Command DemoCommand() {
   Command c;
   c.name = "demo";
-  c.summary = "print the tutorial puzzles with their answers";
+  c.summary = "generate a match package and print its six puzzles";
   c.usage =
-      "usage: brickfield-puzzle demo\n"
-      "Solves the five tutorial puzzles and prints each, answers included, one JSON object per line.\n";
+      "usage: brickfield-puzzle demo [--seed-ms N]\n"
+      "Generates a match package as a match start does and prints its six puzzles (five main, then\n"
+      "the sudden death), answers included, one JSON object per line. --seed-ms as for 'package'.\n";
   c.run = [c](const std::vector<std::string>& args) {
-    if (!args.empty()) return UsageError(c, "takes no arguments");
-    for (const auto& puzzle : MakeTutorialPuzzles()) {
-      StageSolver solver(puzzle->PiecePackage, puzzle->BombDistributionTable);
-      solver.SolvePuzzle();
-      for (std::size_t i = 0; i < puzzle->PiecePackage.size(); ++i) {
-        puzzle->PiecePackage[i]->ResetAnswers();
-        for (const auto& answer : solver.answers)
-          puzzle->PiecePackage[i]->AddAnswer(Answer(answer[i].direction, answer[i].x, answer[i].y));
-      }
-      std::cout << PuzzleDataToSend::FromPuzzle(*puzzle).ToJson() << "\n";
-    }
+    bool given;
+    int ms = 0;
+    if (int status = ReadSeedMs(c, args, given, ms); status >= 0) return status;
+    for (const std::string& text : RandomMatchPuzzleData::CreatePuzzlePackageToSend()) std::cout << text << "\n";
     return 0;
   };
   return c;
