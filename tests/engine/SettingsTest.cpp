@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,10 +109,16 @@ TEST_F(SettingsFixture, ADamagedFileIsSetAsideWithAWarningNeverOverwritten) {
 TEST_F(SettingsFixture, TheFileLivesInTheDataFolderUnlessOverridden) {
   EXPECT_EQ(StoredSettings::FilePath(), File());
   DataFolder::ResetForTests();
+  const char* oldHome = std::getenv("HOME");
+  std::string savedHome = oldHome ? oldHome : "";
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  std::string savedXdg = oldXdg ? oldXdg : "";
   ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
   EXPECT_EQ(DataFolder::Path(), "/tmp/xdg-test/brickfield");
   ::unsetenv("XDG_DATA_HOME");
   ::setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(DataFolder::Path(), "/home/someone/.local/share/brickfield");
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+  if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
   DataFolder::SetPath(dir.string());
 }
