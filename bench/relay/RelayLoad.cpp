@@ -167,7 +167,7 @@ void Print(const char* name, Stats s, double seconds) {
     if (s.rttUs.empty()) return 0;
     return s.rttUs[std::min(s.rttUs.size() - 1, static_cast<size_t>(p * s.rttUs.size()))] / 1000.0;
   };
-  std::printf("%-22s sent/s %9.0f  delivered/s %9.0f  rtt ms p50 %6.2f p90 %6.2f p99 %6.2f max %6.2f\n", name,
+  std::printf("%-25s sent/s %9.0f  delivered/s %9.0f  rtt ms p50 %6.2f p90 %6.2f p99 %6.2f max %6.2f\n", name,
               s.sends / seconds, s.deliveries / seconds, pct(0.5), pct(0.9), pct(0.99), pct(1.0));
 }
 
@@ -177,6 +177,7 @@ struct LoadClient : RelayEventTarget {
   int index = 0;
   bool fullSpeed = false;
   bool waiting = false;
+  bool counted = false;
   std::int64_t nextSendUs = 0;
   Stats* stats = nullptr;
   void OnEvent(const RelayEvent& e) override {
@@ -195,13 +196,14 @@ struct LoadClient : RelayEventTarget {
 };
 
 void Drive(std::vector<std::unique_ptr<LoadClient>>& clients, int threads,
-           const std::function<bool(LoadClient&, Stats&)>& step, double seconds, Stats* out) {
+           const std::function<bool(LoadClient&, Stats&)>& step, double seconds, Stats* out,
+           const std::atomic<bool>* stop = nullptr) {
   std::vector<Stats> per(threads);
   std::vector<std::thread> pool;
   auto end = Clock::now() + std::chrono::duration<double>(seconds);
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
-      while (Clock::now() < end) {
+      while (Clock::now() < end && !(stop && *stop)) {
         for (size_t i = t; i < clients.size(); i += threads) {
           clients[i]->client.Service();
           step(*clients[i], per[t]);
@@ -213,6 +215,92 @@ void Drive(std::vector<std::unique_ptr<LoadClient>>& clients, int threads,
   if (out) {
     for (auto& s : per) out->Merge(s);
   }
+}
+
+// Full speed against the relay with lightweight protocol peers that share one
+// io_context per thread, as the echo peers do: this measures the server, not
+// the per-client io_context of the client layer.
+Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
+  struct Peer {
+    explicit Peer(asio::io_context& ioc) : ws(ioc) {}
+    websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer buffer;
+    std::string out;
+    int index = 0;
+  };
+  std::vector<std::unique_ptr<asio::io_context>> iocs;
+  for (int t = 0; t < threads; ++t) iocs.push_back(std::make_unique<asio::io_context>());
+  std::vector<std::vector<std::unique_ptr<Peer>>> peers(threads);
+  auto readUntil = [](Peer& p, const std::string& op) {
+    for (;;) {
+      p.buffer.consume(p.buffer.size());
+      p.ws.read(p.buffer);
+      auto msg = nlohmann::json::parse(beast::buffers_to_string(p.buffer.data()));
+      if (msg.value("op", "") == op) return;
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    auto p = std::make_unique<Peer>(*iocs[i % threads]);
+    p->index = i;
+    beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
+    p->ws.handshake("127.0.0.1", "/relay");
+    p->ws.text(true);
+    p->ws.write(asio::buffer(std::string(R"({"op":"connect","appVersion":"Raw-1"})")));
+    readUntil(*p, "connected");
+    std::string room = "raw-" + std::to_string(i / 2);
+    std::string op = i % 2 == 0 ? R"({"op":"create","maxPlayers":2,"name":")" + room + "\"}"
+                                : R"({"op":"join","name":")" + room + "\"}";
+    p->ws.write(asio::buffer(op));
+    readUntil(*p, "joined");
+    p->buffer.consume(p->buffer.size());
+    peers[i % threads].push_back(std::move(p));
+  }
+  std::vector<Stats> per(threads);
+  std::atomic<bool> measuring{false};
+  auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      Stats& st = per[t];
+      std::function<void(Peer&)> send = [&](Peer& p) {
+        if (Clock::now() >= end) return;
+        p.out = nlohmann::json{{"op", "event"}, {"code", 5}, {"to", "all"},
+                               {"data", RelayValue::array({p.index, NowUs(), kFiller})}}.dump();
+        if (measuring) ++st.sends;
+        p.ws.async_write(asio::buffer(p.out), [](beast::error_code, std::size_t) {});
+      };
+      std::function<void(Peer&)> read = [&](Peer& p) {
+        p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
+          if (ec) return;
+          auto msg = nlohmann::json::parse(beast::buffers_to_string(p.buffer.data()), nullptr, false);
+          p.buffer.consume(p.buffer.size());
+          if (msg.is_object() && msg.value("op", "") == "event") {
+            if (measuring) ++st.deliveries;
+            const auto& data = msg["data"];
+            if (data.is_array() && data.size() >= 2 && data[0] == p.index) {
+              if (measuring) st.rttUs.push_back(NowUs() - data[1].get<std::int64_t>());
+              send(p);
+            }
+          }
+          if (Clock::now() < end) read(p);
+        });
+      };
+      for (auto& p : peers[t]) {
+        read(*p);
+        send(*p);
+      }
+      iocs[t]->run_until(end + std::chrono::seconds(1));
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  measuring = true;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  measuring = false;
+  for (auto& p : pool) p.join();
+  Stats all;
+  for (auto& st : per) all.Merge(st);
+  return all;
 }
 
 }  // namespace
@@ -254,6 +342,8 @@ int main(int argc, char** argv) {
   auto setupStart = Clock::now();
   // Even clients create room "load-k", odd ones join it by name once it exists.
   std::vector<std::atomic<bool>> created(n / 2);
+  std::atomic<int> seated{0};
+  std::atomic<bool> allSeated{false};
   Drive(clients, threads, [&](LoadClient& c, Stats&) {
     RelayClient& rc = c.client;
     if (rc.State() == ClientState::ConnectedToMaster) {
@@ -263,13 +353,17 @@ int main(int argc, char** argv) {
       else if (created[c.index / 2]) rc.JoinRoom("load-" + std::to_string(c.index / 2));
     }
     if (c.index % 2 == 0 && rc.InRoom()) created[c.index / 2] = true;
+    if (!c.counted && rc.InRoom() && rc.CurrentRoom()->PlayerCount() == 2) {
+      c.counted = true;
+      if (++seated == n) allSeated = true;
+    }
     return true;
-  }, std::min(10.0, 2.0 + n / 200.0), nullptr);
+  }, std::min(20.0, 2.0 + n / 100.0), nullptr, &allSeated);
   int full = 0;
   for (auto& c : clients) full += c->client.InRoom() && c->client.CurrentRoom()->PlayerCount() == 2;
   double setup = std::chrono::duration<double>(Clock::now() - setupStart).count();
   long serverAfter = RssKb(relay.pid), selfAfter = RssKb(getpid());
-  std::printf("rooms held             %d of %d (setup window %.1f s)\n", full / 2, n / 2, setup);
+  std::printf("rooms held             %d of %d (all connected and seated in %.2f s)\n", full / 2, n / 2, setup);
   std::printf("memory per client      server %.1f KiB, client layer %.1f KiB (RSS growth / clients)\n",
               double(serverAfter - serverBefore) / n, double(selfAfter - selfBefore) / n);
 
@@ -303,7 +397,7 @@ int main(int argc, char** argv) {
   }, seconds, nullptr);
   Stats fullStats;
   for (auto& s : fullPer) fullStats.Merge(s);
-  Print("relay full speed", fullStats, seconds);
+  Print("relay full, client layer", fullStats, seconds);
   for (auto& c : clients) c->client.Disconnect();
   Drive(clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);
   clients.clear();
@@ -360,10 +454,12 @@ int main(int argc, char** argv) {
   for (auto& p : pool) p.join();
   Stats echoStats;
   for (auto& s : echoPer) echoStats.Merge(s);
+  Stats rawStats = RawRelayFullSpeed(relay.port, n, threads, seconds);
+  Print("relay full, raw peers", rawStats, seconds);
   Print("bare beast echo", echoStats, seconds);
   if (echoStats.sends > 0) {
-    std::printf("relay full speed / echo ceiling: %.2f (sent), %.2f (delivered)\n",
-                double(fullStats.sends) / echoStats.sends, double(fullStats.deliveries) / echoStats.deliveries);
+    std::printf("relay (raw peers) / echo ceiling: %.2f of messages sent, %.2f of messages delivered\n",
+                double(rawStats.sends) / echoStats.sends, double(rawStats.deliveries) / echoStats.deliveries);
   }
   kill(relay.pid, SIGTERM);
   kill(echo.pid, SIGTERM);

@@ -67,7 +67,7 @@ void RelaySession::OnRead(beast::error_code ec, std::size_t) {
   buffer_.consume(buffer_.size());
   bool binary = ws_.got_binary();
   Read();
-  if (!admitted_) return;
+  if (!admitted_ || Closing()) return;  // a client being closed gets nothing more relayed
   if (!WithinRate()) return;
   if (binary) {
     service_->Refuse(shared_from_this(), "", RelayCode::BadRequest, "binary frames are not accepted");
@@ -91,6 +91,11 @@ bool RelaySession::WithinRate() {
     service_->Refuse(shared_from_this(), "", RelayCode::RateLimited, "too many messages");
   }
   return false;
+}
+
+bool RelaySession::Closing() {
+  std::lock_guard lock(outMutex_);
+  return closing_;
 }
 
 void RelaySession::Send(std::shared_ptr<const std::string> text) {
@@ -189,11 +194,7 @@ void RelaySession::Tick() {
       }
       allowed = std::max<std::int64_t>(allowed, std::min(keepAlive, options.maxKeepAlive).count());
     }
-    bool closing;
-    {
-      std::lock_guard lock(self->outMutex_);
-      closing = self->closing_;
-    }
+    bool closing = self->Closing();
     if (silent > allowed || (closing && self->closingSinceMs_ && now - self->closingSinceMs_ > 2000)) {
       self->HardClose();
       return;

@@ -57,6 +57,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   void Read();
   void OnRead(beast::error_code ec, std::size_t bytes);
   bool WithinRate();
+  bool Closing();
   void Push(Out out);
   void Flush();
   void Tick();
