@@ -117,6 +117,10 @@ void RelayService::Handle(const std::shared_ptr<RelaySession>& s, std::string_vi
 void RelayService::Dispatch(const std::shared_ptr<RelaySession>& s, const std::string& op, const Json& msg) {
   if (op == "connect") return OnConnect(s, msg);
   if (op == "pause") {
+    // The keep-alive may have been set after connecting; the latest one counts.
+    if (const Json* k = Field(msg, "keepAlive"); k && k->is_number_integer() && k->get<std::int64_t>() >= 0) {
+      s->keepAlive = std::chrono::milliseconds(std::min<std::int64_t>(k->get<std::int64_t>(), options_.maxKeepAlive.count()));
+    }
     s->SetPaused(true);
     return;
   }

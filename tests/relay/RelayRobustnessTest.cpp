@@ -58,8 +58,9 @@ TEST(RelayDrops, ClosedConnectionLeavesAtOnce) {
 
 TEST(RelayDrops, BackgroundKeepAliveIsHonouredThenExpires) {
   RelayServer server(QuickDrops());
-  TestClient a(server.port, "v", 1.5f), b(server.port, "v");
+  TestClient a(server.port, "v"), b(server.port, "v");
   ASSERT_TRUE(ConnectAll({&a, &b}));
+  a.client.SetKeepAliveInBackground(1.5f);  // after connecting, as when the version record arrives late
   Pair({&a, &b}, "r");
   a.client.OnApplicationPause(true);
   Pump({&b}, 900);  // longer than the drop timeout, within the keep-alive

@@ -139,7 +139,7 @@ void RelayClient::OnApplicationPause(bool nowPaused) {
   if (!IsConnected() && state != ClientState::Connecting) return;
   if (paused) {
     pausedSinceMs = now;
-    Send(RelayValue{{"op", "pause"}});
+    Send(RelayValue{{"op", "pause"}, {"keepAlive", static_cast<std::int64_t>(std::max(0.0f, keepAliveSeconds) * 1000)}});
     // Push the notice out now: the engine may stop calling Service().
     std::deque<RelayTransport::Incoming> early;
     transport->Poll(early);
@@ -338,7 +338,6 @@ void RelayClient::ApplyError(const RelayValue& msg) {
 
 void RelayClient::Closed(DisconnectCause cause, int code, const std::string& reason) {
   if (state == ClientState::Disconnected) return;
-  bool wasInRoom = InRoom();
   state = ClientState::Disconnected;
   lastCause = cause;
   closeCode = code;
@@ -347,7 +346,6 @@ void RelayClient::Closed(DisconnectCause cause, int code, const std::string& rea
   room = RelayRoom();
   room.client = this;
   localActor = 0;
-  (void)wasInRoom;
   Notify([&](RelayCallbacks& c) { c.OnDisconnected(cause); });
 }
 
