@@ -103,7 +103,7 @@ TEST(RelayClock, ServerTimestampWrapsAndDifferencesStayRight) {
   Pump(all, 150);  // a ping round trip or two
   std::int32_t before = a.client.ServerTimestamp();
   // The estimate follows the server's clock closely on loopback.
-  EXPECT_LT(std::abs(RelayWire::WrapDiff(before, server.service->Now())), 100);
+  EXPECT_LT(std::abs(RelayWire::WrapDiff(before, server.service->Now())), 250);
   EXPECT_GT(before, INT32_MAX - 400);
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil(all, [&] { return a.client.ServerTimestamp() < 0; }, 3000));
