@@ -43,6 +43,14 @@ TEST(RelayRooms, RandomMatchMeetsOnlySameBandAndVersion) {
     EXPECT_TRUE(t->client.IsMasterClient());
   }
   EXPECT_EQ(server.service->RoomCount(), 3u);
+  // The room list shows this lobby's rooms only, with their listed properties.
+  d.client.RequestRoomList();
+  ASSERT_TRUE(PumpUntil(all, [&] { return d.rec.Has("roomList"); }));
+  ASSERT_EQ(d.rec.roomList.size(), 2u);
+  EXPECT_EQ(d.rec.roomList[0].Name, a.client.CurrentRoom()->Name());
+  EXPECT_EQ(d.rec.roomList[0].CustomProperties, (RelayProperties{{"matchingKey", "beginner"}}));
+  EXPECT_EQ(d.rec.roomList[1].CustomProperties, (RelayProperties{{"matchingKey", "advanced"}}));
+  EXPECT_EQ(d.rec.roomList[1].PlayerCount, 1);
 
   JoinOrCreate(d, "beginner");
   ASSERT_TRUE(PumpUntil(all, [&] { return d.client.InRoom() && a.client.CurrentRoom()->PlayerCount() == 2; }));
