@@ -8,13 +8,17 @@
 // per second per client, to all), then at full speed (each client sends its
 // next event when its own copy comes back). The echo server under the same
 // full-speed pattern is the ceiling of this machine and library.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+// Boost 1.74 asio needs <utility> first in C++20.
 #include <utility>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,9 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "online/relay/RelayClient.h"
@@ -104,8 +106,7 @@ void RunServerChild(int fd, int threads, bool echo) {
     options.maxClients = kMaxClients + 10;
     relay = server::RelayService::Create(options);
     listener = std::make_shared<server::Listener>(
-        ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
-        [](const server::Request& r, const tcp::endpoint&) {
+        ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), [](const server::Request& r, const tcp::endpoint&) {
           return server::JsonError(r.version(), false, server::http::status::not_found, "no such route");
         });
     listener->AddUpgradeHandler("/relay", [relay](beast::tcp_stream s, server::Request r) {
@@ -265,8 +266,10 @@ Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
       Stats& st = per[t];
       std::function<void(Peer&)> send = [&](Peer& p) {
         if (Clock::now() >= end) return;
-        p.out = nlohmann::json{{"op", "event"}, {"code", 5}, {"to", "all"},
-                               {"data", RelayValue::array({p.index, NowUs(), kFiller})}}.dump();
+        p.out =
+            nlohmann::json{
+                {"op", "event"}, {"code", 5}, {"to", "all"}, {"data", RelayValue::array({p.index, NowUs(), kFiller})}}
+                .dump();
         if (measuring) ++st.sends;
         p.ws.async_write(asio::buffer(p.out), [](beast::error_code, std::size_t) {});
       };
@@ -310,10 +313,14 @@ int main(int argc, char** argv) {
   double rate = 2;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--clients") n = std::stoi(argv[i + 1]);
-    else if (a == "--seconds") seconds = std::stoi(argv[i + 1]);
-    else if (a == "--rate") rate = std::stod(argv[i + 1]);
-    else if (a == "--threads") threads = std::stoi(argv[i + 1]);
+    if (a == "--clients")
+      n = std::stoi(argv[i + 1]);
+    else if (a == "--seconds")
+      seconds = std::stoi(argv[i + 1]);
+    else if (a == "--rate")
+      rate = std::stod(argv[i + 1]);
+    else if (a == "--threads")
+      threads = std::stoi(argv[i + 1]);
   }
   n = std::clamp(n, 2, kMaxClients) / 2 * 2;
   seconds = std::clamp(seconds, 1, kMaxSeconds);
@@ -344,21 +351,26 @@ int main(int argc, char** argv) {
   std::vector<std::atomic<bool>> created(n / 2);
   std::atomic<int> seated{0};
   std::atomic<bool> allSeated{false};
-  Drive(clients, threads, [&](LoadClient& c, Stats&) {
-    RelayClient& rc = c.client;
-    if (rc.State() == ClientState::ConnectedToMaster) {
-      RoomOptions two;
-      two.MaxPlayers = 2;
-      if (c.index % 2 == 0) rc.CreateRoom("load-" + std::to_string(c.index / 2), two);
-      else if (created[c.index / 2]) rc.JoinRoom("load-" + std::to_string(c.index / 2));
-    }
-    if (c.index % 2 == 0 && rc.InRoom()) created[c.index / 2] = true;
-    if (!c.counted && rc.InRoom() && rc.CurrentRoom()->PlayerCount() == 2) {
-      c.counted = true;
-      if (++seated == n) allSeated = true;
-    }
-    return true;
-  }, std::min(20.0, 2.0 + n / 100.0), nullptr, &allSeated);
+  Drive(
+      clients, threads,
+      [&](LoadClient& c, Stats&) {
+        RelayClient& rc = c.client;
+        if (rc.State() == ClientState::ConnectedToMaster) {
+          RoomOptions two;
+          two.MaxPlayers = 2;
+          if (c.index % 2 == 0)
+            rc.CreateRoom("load-" + std::to_string(c.index / 2), two);
+          else if (created[c.index / 2])
+            rc.JoinRoom("load-" + std::to_string(c.index / 2));
+        }
+        if (c.index % 2 == 0 && rc.InRoom()) created[c.index / 2] = true;
+        if (!c.counted && rc.InRoom() && rc.CurrentRoom()->PlayerCount() == 2) {
+          c.counted = true;
+          if (++seated == n) allSeated = true;
+        }
+        return true;
+      },
+      std::min(20.0, 2.0 + n / 100.0), nullptr, &allSeated);
   int full = 0;
   for (auto& c : clients) full += c->client.InRoom() && c->client.CurrentRoom()->PlayerCount() == 2;
   double setup = std::chrono::duration<double>(Clock::now() - setupStart).count();
@@ -373,38 +385,47 @@ int main(int argc, char** argv) {
   for (auto& c : clients) c->nextSendUs = NowUs() + (c->index * 7919L) % interval;
   std::vector<Stats> matchPer(clients.size());
   for (size_t i = 0; i < clients.size(); ++i) clients[i]->stats = &matchPer[i];
-  Drive(clients, threads, [&](LoadClient& c, Stats&) {
-    if (c.client.InRoom() && NowUs() >= c.nextSendUs) {
-      c.Send();
-      c.nextSendUs += interval;
-    }
-    return true;
-  }, seconds, nullptr);
+  Drive(
+      clients, threads,
+      [&](LoadClient& c, Stats&) {
+        if (c.client.InRoom() && NowUs() >= c.nextSendUs) {
+          c.Send();
+          c.nextSendUs += interval;
+        }
+        return true;
+      },
+      seconds, nullptr);
   for (auto& s : matchPer) matchStats.Merge(s);
   char label[64];
   std::snprintf(label, sizeof label, "relay %.1f ev/s/client", rate);
   Print(label, matchStats, seconds);
 
-  Drive(clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);  // drain
+  Drive(
+      clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);  // drain
   std::vector<Stats> fullPer(clients.size());
   for (size_t i = 0; i < clients.size(); ++i) {
     clients[i]->stats = &fullPer[i];
     clients[i]->waiting = false;
   }
-  Drive(clients, threads, [&](LoadClient& c, Stats&) {
-    if (c.client.InRoom() && !c.waiting) c.Send();
-    return true;
-  }, seconds, nullptr);
+  Drive(
+      clients, threads,
+      [&](LoadClient& c, Stats&) {
+        if (c.client.InRoom() && !c.waiting) c.Send();
+        return true;
+      },
+      seconds, nullptr);
   Stats fullStats;
   for (auto& s : fullPer) fullStats.Merge(s);
   Print("relay full, client layer", fullStats, seconds);
   for (auto& c : clients) c->client.Disconnect();
-  Drive(clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);
+  Drive(
+      clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);
   clients.clear();
 
   // The ceiling: bare Beast echo, same clients count, same payload, one message in flight each.
-  std::string payload = RelayValue{{"op", "event"}, {"code", 5}, {"to", "all"},
-                                   {"data", RelayValue::array({0, NowUs(), kFiller})}}.dump();
+  std::string payload =
+      RelayValue{{"op", "event"}, {"code", 5}, {"to", "all"}, {"data", RelayValue::array({0, NowUs(), kFiller})}}
+          .dump();
   std::vector<Stats> echoPer(threads);
   std::vector<std::thread> pool;
   auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);

@@ -8,23 +8,23 @@
 namespace server {
 
 struct RelayOptions {
-  std::size_t maxMessageBytes = 64 * 1024;    // larger frames close the connection (1009)
-  int maxMessagesPerSecond = 120;             // beyond: refused with an error; beyond twice: closed (1008)
-  std::size_t maxClients = 20000;             // further upgrades are closed at once (1013)
-  std::size_t maxRooms = 10000;               // creating more fails with ServerFull
-  int maxPlayersPerRoom = 16;                 // also the room size when a client asks for 0
-  std::size_t maxProperties = 32;             // custom properties per room
+  std::size_t maxMessageBytes = 64 * 1024;  // larger frames close the connection (1009)
+  int maxMessagesPerSecond = 120;           // beyond: refused with an error; beyond twice: closed (1008)
+  std::size_t maxClients = 20000;           // further upgrades are closed at once (1013)
+  std::size_t maxRooms = 10000;             // creating more fails with ServerFull
+  int maxPlayersPerRoom = 16;               // also the room size when a client asks for 0
+  std::size_t maxProperties = 32;           // custom properties per room
   std::size_t maxPropertyKeyBytes = 64;
-  std::size_t maxPropertyValueBytes = 2048;   // one value, as JSON text
-  std::size_t maxPropertiesBytes = 16 * 1024; // all properties of a room, as JSON text
-  std::size_t maxNameBytes = 64;              // room names and application versions
-  std::size_t maxRoomList = 100;              // rooms in one room list reply
-  std::size_t maxQueuedBytes = 1024 * 1024;   // unsent output of a client that does not read: closed
-  std::chrono::milliseconds pingInterval{2000};      // WebSocket ping to an idle client
-  std::chrono::milliseconds dropTimeout{10000};      // silence after which a client is dropped
-  std::chrono::milliseconds maxKeepAlive{60000};     // cap on a client's background keep-alive
+  std::size_t maxPropertyValueBytes = 2048;       // one value, as JSON text
+  std::size_t maxPropertiesBytes = 16 * 1024;     // all properties of a room, as JSON text
+  std::size_t maxNameBytes = 64;                  // room names and application versions
+  std::size_t maxRoomList = 100;                  // rooms in one room list reply
+  std::size_t maxQueuedBytes = 1024 * 1024;       // unsent output of a client that does not read: closed
+  std::chrono::milliseconds pingInterval{2000};   // WebSocket ping to an idle client
+  std::chrono::milliseconds dropTimeout{10000};   // silence after which a client is dropped
+  std::chrono::milliseconds maxKeepAlive{60000};  // cap on a client's background keep-alive
   std::chrono::milliseconds handshakeTimeout{10000};
-  std::int32_t clockStart = 0;                // server clock value at start (tests move it near the wrap)
+  std::int32_t clockStart = 0;  // server clock value at start (tests move it near the wrap)
 };
 
 // The shared 32-bit signed millisecond clock. It starts at `start` and wraps.

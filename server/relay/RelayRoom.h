@@ -21,7 +21,7 @@ struct RelayRoom {
   bool open = true;
   bool visible = true;
   nlohmann::json properties = nlohmann::json::object();
-  std::vector<std::string> lobbyProperties;  // names that searches and room lists see
+  std::vector<std::string> lobbyProperties;            // names that searches and room lists see
   std::vector<std::shared_ptr<RelaySession>> players;  // in order of entry
   int nextActor = 1;
   int masterActor = 0;
@@ -37,8 +37,8 @@ struct RelayRoom {
 
 struct RelayLobby {
   std::unordered_map<std::string, std::unique_ptr<RelayRoom>> rooms;  // by name
-  std::map<std::uint64_t, RelayRoom*> joinable;  // open, visible and not full, oldest first
-  std::map<std::uint64_t, RelayRoom*> visible;   // for room lists
+  std::map<std::uint64_t, RelayRoom*> joinable;                       // open, visible and not full, oldest first
+  std::map<std::uint64_t, RelayRoom*> visible;                        // for room lists
 };
 
 }  // namespace server

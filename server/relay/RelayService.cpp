@@ -119,7 +119,8 @@ void RelayService::Dispatch(const std::shared_ptr<RelaySession>& s, const std::s
   if (op == "pause") {
     // The keep-alive may have been set after connecting; the latest one counts.
     if (const Json* k = Field(msg, "keepAlive"); k && k->is_number_integer() && k->get<std::int64_t>() >= 0) {
-      s->keepAlive = std::chrono::milliseconds(std::min<std::int64_t>(k->get<std::int64_t>(), options_.maxKeepAlive.count()));
+      s->keepAlive =
+          std::chrono::milliseconds(std::min<std::int64_t>(k->get<std::int64_t>(), options_.maxKeepAlive.count()));
     }
     s->SetPaused(true);
     return;
@@ -127,8 +128,8 @@ void RelayService::Dispatch(const std::shared_ptr<RelaySession>& s, const std::s
   s->SetPaused(false);  // any other message shows the client is back
   if (op == "resume") return;
   if (!s->connected) {
-    if (op == "create" || op == "join" || op == "joinRandom" || op == "leave" || op == "setProps" ||
-        op == "setRoom" || op == "event" || op == "roomList") {
+    if (op == "create" || op == "join" || op == "joinRandom" || op == "leave" || op == "setProps" || op == "setRoom" ||
+        op == "event" || op == "roomList") {
       return Error(s, op, RelayCode::NotAllowed, "connect first");
     }
   }
@@ -206,7 +207,8 @@ void RelayService::OnCreate(const std::shared_ptr<RelaySession>& s, const Json& 
   bool visible = true, open = true;
   for (auto [key, flag] : {std::pair{"visible", &visible}, std::pair{"open", &open}}) {
     if (const Json* f = Field(msg, key)) {
-      if (!f->is_boolean()) return Error(s, "create", RelayCode::BadRequest, std::string("\"") + key + "\" must be a boolean");
+      if (!f->is_boolean())
+        return Error(s, "create", RelayCode::BadRequest, std::string("\"") + key + "\" must be a boolean");
       *flag = f->get<bool>();
     }
   }
@@ -223,9 +225,11 @@ void RelayService::OnCreate(const std::shared_ptr<RelaySession>& s, const Json& 
   std::vector<std::string> listed;
   if (const Json* l = Field(msg, "lobbyProps")) {
     if (!l->is_array()) return Error(s, "create", RelayCode::BadRequest, "\"lobbyProps\" must be an array of names");
-    if (l->size() > options_.maxProperties) return Error(s, "create", RelayCode::LimitExceeded, "too many lobby properties");
+    if (l->size() > options_.maxProperties)
+      return Error(s, "create", RelayCode::LimitExceeded, "too many lobby properties");
     for (const auto& key : *l) {
-      if (!key.is_string()) return Error(s, "create", RelayCode::BadRequest, "\"lobbyProps\" must be an array of names");
+      if (!key.is_string())
+        return Error(s, "create", RelayCode::BadRequest, "\"lobbyProps\" must be an array of names");
       if (key.get_ref<const std::string&>().size() > options_.maxPropertyKeyBytes) {
         return Error(s, "create", RelayCode::LimitExceeded, "property name too long");
       }
@@ -347,22 +351,28 @@ void RelayService::Exit(const std::shared_ptr<RelaySession>& s) {
     room->masterActor = players.front()->actor;
   }
   Reindex(*room);
-  Broadcast(*room, Json{{"op", "playerLeft"}, {"actor", actor}, {"master", room->masterActor},
-                        {"players", PlayersJson(*room)}});
+  Broadcast(
+      *room,
+      Json{{"op", "playerLeft"}, {"actor", actor}, {"master", room->masterActor}, {"players", PlayersJson(*room)}});
 }
 
 void RelayService::Reindex(RelayRoom& room) {
   RelayLobby& lobby = lobbies_[room.appVersion];
-  if (room.open && room.visible && !room.Full()) lobby.joinable[room.serial] = &room;
-  else lobby.joinable.erase(room.serial);
-  if (room.visible) lobby.visible[room.serial] = &room;
-  else lobby.visible.erase(room.serial);
+  if (room.open && room.visible && !room.Full())
+    lobby.joinable[room.serial] = &room;
+  else
+    lobby.joinable.erase(room.serial);
+  if (room.visible)
+    lobby.visible[room.serial] = &room;
+  else
+    lobby.visible.erase(room.serial);
 }
 
 void RelayService::OnSetProperties(const std::shared_ptr<RelaySession>& s, const Json& msg) {
   if (!s->room) return Error(s, "setProps", RelayCode::NotAllowed, "not in a room");
   const Json* changes = Field(msg, "props");
-  if (!changes || !changes->is_object()) return Error(s, "setProps", RelayCode::BadRequest, "\"props\" must be an object");
+  if (!changes || !changes->is_object())
+    return Error(s, "setProps", RelayCode::BadRequest, "\"props\" must be an object");
   RelayRoom& room = *s->room;
   if (const Json* expected = Field(msg, "expect"); expected && !expected->is_null()) {
     if (!expected->is_object()) return Error(s, "setProps", RelayCode::BadRequest, "\"expect\" must be an object");
@@ -374,8 +384,10 @@ void RelayService::OnSetProperties(const std::shared_ptr<RelaySession>& s, const
   }
   Json merged = room.properties;
   for (const auto& [key, value] : changes->items()) {
-    if (value.is_null()) merged.erase(key);
-    else merged[key] = value;
+    if (value.is_null())
+      merged.erase(key);
+    else
+      merged[key] = value;
   }
   if (std::string why = CheckProperties(merged); !why.empty()) {
     // Keys being removed may be of any length; the check is on what remains.
@@ -391,7 +403,8 @@ void RelayService::OnSetRoom(const std::shared_ptr<RelaySession>& s, const Json&
   bool open = room.open, visible = room.visible;
   for (auto [key, flag] : {std::pair{"visible", &visible}, std::pair{"open", &open}}) {
     if (const Json* f = Field(msg, key)) {
-      if (!f->is_boolean()) return Error(s, "setRoom", RelayCode::BadRequest, std::string("\"") + key + "\" must be a boolean");
+      if (!f->is_boolean())
+        return Error(s, "setRoom", RelayCode::BadRequest, std::string("\"") + key + "\" must be a boolean");
       *flag = f->get<bool>();
     }
   }
@@ -409,12 +422,16 @@ void RelayService::OnEvent(const std::shared_ptr<RelaySession>& s, const Json& m
   }
   bool all = false;
   if (const Json* to = Field(msg, "to")) {
-    if (*to == "all") all = true;
-    else if (*to != "others") return Error(s, "event", RelayCode::BadRequest, "\"to\" must be \"all\" or \"others\"");
+    if (*to == "all")
+      all = true;
+    else if (*to != "others")
+      return Error(s, "event", RelayCode::BadRequest, "\"to\" must be \"all\" or \"others\"");
   }
   Json event{{"op", "event"}, {"code", *code}, {"sender", s->actor}};
-  if (const Json* data = Field(msg, "data")) event["data"] = *data;
-  else event["data"] = nullptr;
+  if (const Json* data = Field(msg, "data"))
+    event["data"] = *data;
+  else
+    event["data"] = nullptr;
   Broadcast(*s->room, std::move(event), all ? nullptr : s.get());
 }
 

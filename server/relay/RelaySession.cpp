@@ -161,9 +161,8 @@ void RelaySession::Flush() {
   switch (out.kind) {
     case Out::Text:
       ws_.text(true);
-      ws_.async_write(asio::buffer(*out.text), [self, done, keep = out.text](beast::error_code ec, std::size_t n) {
-        done(ec, n);
-      });
+      ws_.async_write(asio::buffer(*out.text),
+                      [self, done, keep = out.text](beast::error_code ec, std::size_t n) { done(ec, n); });
       break;
     case Out::Ping:
       ws_.async_ping({}, [done](beast::error_code ec) { done(ec); });

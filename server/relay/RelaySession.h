@@ -2,12 +2,13 @@
 // One client connection of the relay: the WebSocket stream, its ordered
 // output queue, the rate window and the ping/silence timer. Everything about
 // rooms lives in RelayService; the fields marked below belong to it.
+#include <atomic>
+// Boost 1.74 asio needs <utility> first in C++20.
 #include <utility>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>

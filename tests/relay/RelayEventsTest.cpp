@@ -106,7 +106,8 @@ TEST(RelayClock, ServerTimestampWrapsAndDifferencesStayRight) {
   EXPECT_LT(std::abs(RelayWire::WrapDiff(before, server.service->Now())), 250);
   EXPECT_GT(before, INT32_MAX - 400);
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil(all, [&] { return a.client.ServerTimestamp() < 0; }, 3000));
+  ASSERT_TRUE(PumpUntil(
+      all, [&] { return a.client.ServerTimestamp() < 0; }, 3000));
   Pump(all, 100);
   std::int32_t after = a.client.ServerTimestamp();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

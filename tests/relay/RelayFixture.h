@@ -1,9 +1,10 @@
 #pragma once
 // A real relay on loopback (listener + service on two io_context threads) and
 // clients that record every callback, polled together by PumpUntil.
-#include <utility>
-
 #include <gtest/gtest.h>
+
+// Boost 1.74 asio needs <utility> first in C++20.
+#include <utility>
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -24,12 +25,12 @@ class RelayServer {
  public:
   explicit RelayServer(server::RelayOptions options = {}) {
     service = server::RelayService::Create(options);
-    listener = std::make_shared<server::Listener>(
-        ioc, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
-        [](const server::Request& request, const server::tcp::endpoint&) {
-          return server::JsonError(request.version(), request.keep_alive(), server::http::status::not_found,
-                                   "no such route");
-        });
+    listener =
+        std::make_shared<server::Listener>(ioc, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
+                                           [](const server::Request& request, const server::tcp::endpoint&) {
+                                             return server::JsonError(request.version(), request.keep_alive(),
+                                                                      server::http::status::not_found, "no such route");
+                                           });
     listener->AddUpgradeHandler("/relay", [svc = service](server::beast::tcp_stream stream, server::Request request) {
       svc->Accept(std::move(stream), std::move(request));
     });
@@ -70,7 +71,9 @@ struct Recorder : RelayCallbacks, RelayEventTarget {
     log.push_back("disconnected " + std::to_string(static_cast<int>(cause)));
   }
   void OnCreatedRoom() override { log.push_back("created"); }
-  void OnCreateRoomFailed(int code, const std::string&) override { log.push_back("createFailed " + std::to_string(code)); }
+  void OnCreateRoomFailed(int code, const std::string&) override {
+    log.push_back("createFailed " + std::to_string(code));
+  }
   void OnJoinedRoom() override { log.push_back("joined"); }
   void OnJoinRoomFailed(int code, const std::string&) override { log.push_back("joinFailed " + std::to_string(code)); }
   void OnJoinRandomFailed(int code, const std::string&) override {
@@ -117,7 +120,8 @@ inline bool PumpUntil(const std::vector<TestClient*>& clients, const std::functi
 }
 
 inline void Pump(const std::vector<TestClient*>& clients, int ms) {
-  PumpUntil(clients, [] { return false; }, ms);
+  PumpUntil(
+      clients, [] { return false; }, ms);
 }
 
 inline bool ConnectAll(const std::vector<TestClient*>& clients) {

@@ -18,7 +18,8 @@ void Pair(const std::vector<TestClient*>& two, const std::string& name) {
   two[0]->client.CreateRoom(name, options);
   ASSERT_TRUE(PumpUntil(two, [&] { return two[0]->client.InRoom(); }));
   two[1]->client.JoinRoom(name);
-  ASSERT_TRUE(PumpUntil(two, [&] { return two[1]->client.InRoom() && two[0]->client.CurrentRoom()->PlayerCount() == 2; }));
+  ASSERT_TRUE(
+      PumpUntil(two, [&] { return two[1]->client.InRoom() && two[0]->client.CurrentRoom()->PlayerCount() == 2; }));
 }
 
 // One event each way still arrives in the room of `a` and `b`.
@@ -37,7 +38,8 @@ TEST(RelayDrops, SilentClientLeavesAndTheOtherIsToldAndBecomesMaster) {
   ASSERT_TRUE(ConnectAll({&a, &b}));
   Pair({&a, &b}, "r");
   // a stops being serviced: it answers no pings and sends nothing.
-  ASSERT_TRUE(PumpUntil({&b}, [&] { return b.rec.Has("playerLeft 1"); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      {&b}, [&] { return b.rec.Has("playerLeft 1"); }, 5000));
   EXPECT_TRUE(b.client.IsMasterClient());
   EXPECT_EQ(b.client.CurrentRoom()->PlayerCount(), 1);
   // The dropped client learns it when it runs again.
@@ -52,7 +54,8 @@ TEST(RelayDrops, ClosedConnectionLeavesAtOnce) {
   ASSERT_TRUE(ConnectAll({a.get(), &b}));
   Pair({a.get(), &b}, "r");
   a.reset();  // the socket goes without a close handshake
-  ASSERT_TRUE(PumpUntil({&b}, [&] { return b.rec.Has("playerLeft 1"); }, 2000));
+  ASSERT_TRUE(PumpUntil(
+      {&b}, [&] { return b.rec.Has("playerLeft 1"); }, 2000));
   ASSERT_TRUE(PumpUntil({&b}, [&] { return server.service->ClientCount() == 1; }));
 }
 
@@ -70,7 +73,8 @@ TEST(RelayDrops, BackgroundKeepAliveIsHonouredThenExpires) {
   EXPECT_TRUE(a.client.InRoom());
 
   a.client.OnApplicationPause(true);
-  ASSERT_TRUE(PumpUntil({&b}, [&] { return b.rec.Has("playerLeft 1"); }, 4000));
+  ASSERT_TRUE(PumpUntil(
+      {&b}, [&] { return b.rec.Has("playerLeft 1"); }, 4000));
   a.client.OnApplicationPause(false);
   ASSERT_TRUE(PumpUntil({&a}, [&] { return a.client.State() == ClientState::Disconnected; }));
   EXPECT_FALSE(a.client.IsConnected());
@@ -95,7 +99,8 @@ TEST(RelayDrops, ClientGivesUpOnASilentServer) {
   TestClient a(port, "v");
   a.client.Settings().TimeoutMs = 400;
   ASSERT_TRUE(a.client.Connect());
-  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.client.State() == ClientState::Disconnected; }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      {&a}, [&] { return a.client.State() == ClientState::Disconnected; }, 5000));
   EXPECT_TRUE(a.rec.Has("connected"));
   EXPECT_EQ(a.client.LastDisconnectCause(), DisconnectCause::ClientTimeout);
   mute.join();
@@ -108,7 +113,12 @@ TEST(RelayLimits, GarbageIsRefusedAndTheConnectionSurvives) {
   Pair({&a, &b}, "r");
   RawPeer raw(server.port);
   std::vector<std::string> garbage{
-      "not json", "[1,2,3]", "{\"op\":5}", "{}", "{\"op\":\"fly\"}", std::string(1000, '[') + std::string(1000, ']'),
+      "not json",
+      "[1,2,3]",
+      "{\"op\":5}",
+      "{}",
+      "{\"op\":\"fly\"}",
+      std::string(1000, '[') + std::string(1000, ']'),
       "{\"op\":\"event\",\"code\":1}",  // not connected yet
       "{\"op\":\"connect\",\"appVersion\":\"\"}",
   };
@@ -242,10 +252,13 @@ TEST(RelayLimits, ClientThatStopsReadingIsCut) {
   ASSERT_TRUE(PumpUntil({&c}, [&] { return c.client.InRoom(); }));
   std::string blob(8000, 'z');
   // Socket buffers absorb a few MB on loopback; send until the sink is gone.
-  bool gone = PumpUntil({&c}, [&] {
-    for (int i = 0; i < 20; ++i) c.client.RaiseEvent(1, blob, ReceiverGroup::Others);
-    return c.rec.Has("playerLeft 1");
-  }, 20000);
+  bool gone = PumpUntil(
+      {&c},
+      [&] {
+        for (int i = 0; i < 20; ++i) c.client.RaiseEvent(1, blob, ReceiverGroup::Others);
+        return c.rec.Has("playerLeft 1");
+      },
+      20000);
   EXPECT_TRUE(gone);
   EXPECT_TRUE(StillPlaying(a, b));
 }

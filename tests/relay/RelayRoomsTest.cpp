@@ -13,9 +13,7 @@ RoomOptions BandRoom(const std::string& band) {
 }
 
 // What the game's matchmaking does: join at random, create on failure.
-void JoinOrCreate(TestClient& c, const std::string& band) {
-  c.client.JoinRandomRoom({{"matchingKey", band}}, 2);
-}
+void JoinOrCreate(TestClient& c, const std::string& band) { c.client.JoinRandomRoom({{"matchingKey", band}}, 2); }
 
 struct Matcher : RelayCallbacks {
   Matcher(TestClient& c, std::string band) : c(c), band(std::move(band)) { c.client.AddCallbackTarget(this); }
@@ -150,7 +148,10 @@ TEST(RelayRooms, RefusalsCarryTheirCodes) {
          b.client.CreateRoom("", big);
        },
        "createFailed 32750"},
-      {[&] { b.client.JoinRandomRoom({{"mode", "none"}}, 2); }, "randomFailed 32760"},
+      {[&] {
+         b.client.JoinRandomRoom({{"mode", "none"}}, 2);
+       },
+       "randomFailed 32760"},
   };
   for (const auto& test : cases) {
     b.rec.log.clear();
@@ -245,7 +246,8 @@ TEST(RelayRooms, PropertiesMergeAndNullRemoves) {
   b.client.CurrentRoom()->SetCustomProperties({{"note", nullptr}, {"list", {1, 2, 3}}});
   RelayProperties expected{{"matchingKey", "debutant"}, {"startingTime1", 123}, {"list", {1, 2, 3}}};
   ASSERT_TRUE(PumpUntil(all, [&] {
-    return a.client.CurrentRoom()->CustomProperties() == expected && b.client.CurrentRoom()->CustomProperties() == expected;
+    return a.client.CurrentRoom()->CustomProperties() == expected &&
+           b.client.CurrentRoom()->CustomProperties() == expected;
   }));
   ASSERT_EQ(b.rec.propertyUpdates.size(), 2u);
   EXPECT_TRUE(b.rec.propertyUpdates[1].at("note").is_null());
@@ -286,9 +288,9 @@ TEST(RelayRooms, PropertyLimitsLeaveTheRoomUnchanged) {
   a.client.CurrentRoom()->SetCustomProperties({{"a", 1}});
   ASSERT_TRUE(PumpUntil(all, [&] { return a.client.CurrentRoom()->CustomProperties().size() == 1; }));
   std::vector<RelayProperties> refused{
-      {{"b", 1}, {"c", 2}, {"d", 3}},          // four in all
-      {{"b", std::string(40, 'v')}},          // value too large
-      {{"longer-key", 1}},                      // name too long
+      {{"b", 1}, {"c", 2}, {"d", 3}},  // four in all
+      {{"b", std::string(40, 'v')}},   // value too large
+      {{"longer-key", 1}},             // name too long
   };
   for (const auto& changes : refused) {
     a.rec.log.clear();

@@ -6,9 +6,7 @@
 
 namespace {
 
-std::string Dump(const RelayValue& value) {
-  return value.dump(-1, ' ', false, RelayValue::error_handler_t::replace);
-}
+std::string Dump(const RelayValue& value) { return value.dump(-1, ' ', false, RelayValue::error_handler_t::replace); }
 
 int IntOr(const RelayValue& msg, const char* key, int fallback) {
   auto it = msg.find(key);
@@ -38,9 +36,7 @@ bool RelayRoom::SetCustomProperties(const RelayProperties& changes, const RelayP
 
 bool RelayRoom::SetIsOpen(bool open) { return client && client->SendRoomFlags(RelayValue{{"open", open}}); }
 
-bool RelayRoom::SetIsVisible(bool visible) {
-  return client && client->SendRoomFlags(RelayValue{{"visible", visible}});
-}
+bool RelayRoom::SetIsVisible(bool visible) { return client && client->SendRoomFlags(RelayValue{{"visible", visible}}); }
 
 RelayClient::RelayClient(RelaySettings s) : settings(std::move(s)), transport(std::make_unique<RelayTransport>()) {
   room.client = this;
@@ -100,8 +96,7 @@ void RelayClient::Disconnect() {
 }
 
 bool RelayClient::IsConnected() const {
-  return state != ClientState::Disconnected && state != ClientState::Connecting &&
-         state != ClientState::Disconnecting;
+  return state != ClientState::Disconnected && state != ClientState::Connecting && state != ClientState::Disconnecting;
 }
 
 bool RelayClient::IsConnectedAndReady() const {
@@ -139,7 +134,8 @@ void RelayClient::OnApplicationPause(bool nowPaused) {
   if (!IsConnected() && state != ClientState::Connecting) return;
   if (paused) {
     pausedSinceMs = now;
-    Send(RelayValue{{"op", "pause"}, {"keepAlive", static_cast<std::int64_t>(std::max(0.0f, keepAliveSeconds) * 1000)}});
+    Send(
+        RelayValue{{"op", "pause"}, {"keepAlive", static_cast<std::int64_t>(std::max(0.0f, keepAliveSeconds) * 1000)}});
     // Push the notice out now: the engine may stop calling Service().
     std::deque<RelayTransport::Incoming> early;
     transport->Poll(early);
@@ -280,8 +276,10 @@ void RelayClient::ApplyMessage(const RelayValue& msg, std::int64_t atMs) {
     auto changes = msg.find("props");
     if (changes == msg.end() || !changes->is_object()) return;
     for (const auto& [key, value] : changes->items()) {
-      if (value.is_null()) room.properties.erase(key);
-      else room.properties[key] = value;
+      if (value.is_null())
+        room.properties.erase(key);
+      else
+        room.properties[key] = value;
     }
     Notify([&](RelayCallbacks& c) { c.OnRoomPropertiesUpdate(*changes); });
   } else if (op == "room") {
@@ -330,10 +328,14 @@ void RelayClient::ApplyError(const RelayValue& msg) {
     state = ClientState::ConnectedToMaster;
   }
   if (request == "leave" && state == ClientState::Leaving) state = ClientState::ConnectedToMaster;
-  if (request == "create") Notify([&](RelayCallbacks& c) { c.OnCreateRoomFailed(code, message); });
-  else if (request == "join") Notify([&](RelayCallbacks& c) { c.OnJoinRoomFailed(code, message); });
-  else if (request == "joinRandom") Notify([&](RelayCallbacks& c) { c.OnJoinRandomFailed(code, message); });
-  else Notify([&](RelayCallbacks& c) { c.OnOperationFailed(request, code, message); });
+  if (request == "create")
+    Notify([&](RelayCallbacks& c) { c.OnCreateRoomFailed(code, message); });
+  else if (request == "join")
+    Notify([&](RelayCallbacks& c) { c.OnJoinRoomFailed(code, message); });
+  else if (request == "joinRandom")
+    Notify([&](RelayCallbacks& c) { c.OnJoinRandomFailed(code, message); });
+  else
+    Notify([&](RelayCallbacks& c) { c.OnOperationFailed(request, code, message); });
 }
 
 void RelayClient::Closed(DisconnectCause cause, int code, const std::string& reason) {
@@ -351,13 +353,13 @@ void RelayClient::Closed(DisconnectCause cause, int code, const std::string& rea
 
 bool RelayClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (state != ClientState::ConnectedToMaster) return false;
-  RelayValue msg{{"op", "create"},
-                 {"maxPlayers", options.MaxPlayers},
-                 {"visible", options.IsVisible},
-                 {"open", options.IsOpen},
-                 {"props", options.CustomRoomProperties.is_object() ? options.CustomRoomProperties
-                                                                     : RelayProperties::object()},
-                 {"lobbyProps", options.CustomRoomPropertiesForLobby}};
+  RelayValue msg{
+      {"op", "create"},
+      {"maxPlayers", options.MaxPlayers},
+      {"visible", options.IsVisible},
+      {"open", options.IsOpen},
+      {"props", options.CustomRoomProperties.is_object() ? options.CustomRoomProperties : RelayProperties::object()},
+      {"lobbyProps", options.CustomRoomPropertiesForLobby}};
   if (!name.empty()) msg["name"] = name;
   if (!Send(msg)) return false;
   state = ClientState::Joining;
@@ -394,10 +396,8 @@ bool RelayClient::RequestRoomList() {
 
 bool RelayClient::RaiseEvent(std::uint8_t code, const RelayValue& data, ReceiverGroup receivers) {
   if (state != ClientState::Joined) return false;
-  return Send(RelayValue{{"op", "event"},
-                         {"code", code},
-                         {"to", receivers == ReceiverGroup::All ? "all" : "others"},
-                         {"data", data}});
+  return Send(RelayValue{
+      {"op", "event"}, {"code", code}, {"to", receivers == ReceiverGroup::All ? "all" : "others"}, {"data", data}});
 }
 
 bool RelayClient::SendRoomProperties(const RelayProperties& changes, const RelayProperties& expected) {

@@ -18,10 +18,10 @@ struct RelaySettings {
   std::string Host = "127.0.0.1";
   unsigned short Port = 8080;
   std::string Path = "/relay";
-  int PingIntervalMs = 1000;   // clock samples and liveness
-  int TimeoutMs = 10000;       // silence from the server after which the client gives up
+  int PingIntervalMs = 1000;  // clock samples and liveness
+  int TimeoutMs = 10000;      // silence from the server after which the client gives up
   int ConnectTimeoutMs = 10000;
-  int CloseTimeoutMs = 1000;   // longest close handshake before the client just drops
+  int CloseTimeoutMs = 1000;                // longest close handshake before the client just drops
   std::size_t MaxMessageBytes = 64 * 1024;  // the server's default limit
 };
 
@@ -94,7 +94,8 @@ class RelayClient {
   void EnterRoom(const RelayValue& msg);
   void Closed(DisconnectCause cause, int code, const std::string& reason);
   void Sample(std::int32_t serverTime, std::int64_t sentMs, std::int64_t receivedMs);
-  template <typename F> void Notify(F&& f);
+  template <typename F>
+  void Notify(F&& f);
 
   RelaySettings settings;
   std::string appVersion;

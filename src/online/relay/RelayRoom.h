@@ -24,8 +24,7 @@ class RelayRoom {
   // Merged into the room's properties; a null value removes the key. With
   // `expected`, the server applies the update only if those keys still hold
   // those values (null: absent), else OnOperationFailed(PropertyCheckFailed).
-  bool SetCustomProperties(const RelayProperties& changes,
-                           const RelayProperties& expected = RelayProperties());
+  bool SetCustomProperties(const RelayProperties& changes, const RelayProperties& expected = RelayProperties());
   bool SetIsOpen(bool open);
   bool SetIsVisible(bool visible);
 

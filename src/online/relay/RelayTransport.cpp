@@ -1,6 +1,6 @@
 #include "online/relay/RelayTransport.h"
 
-// Boost 1.74 asio/awaitable.hpp uses std::exchange without including <utility>.
+// Boost 1.74 asio needs <utility> first in C++20.
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -124,23 +124,24 @@ void RelayTransport::Open(const std::string& host, unsigned short port, const st
   c->path = path;
   c->ws.read_message_max(maxMessageBytes);
   c->ws.control_callback([impl](websocket::frame_type, beast::string_view) { impl->lastHeardMs = NowMs(); });
-  c->resolver.async_resolve(host, std::to_string(port), [impl, c](beast::error_code ec, tcp::resolver::results_type results) {
-    if (ec) return impl->Fail(c, DisconnectCause::ConnectFailed);
-    beast::get_lowest_layer(c->ws).async_connect(results, [impl, c](beast::error_code ec, const tcp::endpoint&) {
-      if (ec) return impl->Fail(c, DisconnectCause::ConnectFailed);
-      beast::get_lowest_layer(c->ws).socket().set_option(tcp::no_delay(true), ec);
-      c->ws.async_handshake(c->host, c->path, [impl, c](beast::error_code ec) {
+  c->resolver.async_resolve(
+      host, std::to_string(port), [impl, c](beast::error_code ec, tcp::resolver::results_type results) {
         if (ec) return impl->Fail(c, DisconnectCause::ConnectFailed);
-        c->open = true;
-        impl->lastHeardMs = NowMs();
-        Incoming in;
-        in.kind = Incoming::Opened;
-        impl->Report(c, std::move(in));
-        impl->Read(c);
-        impl->Flush(c);
+        beast::get_lowest_layer(c->ws).async_connect(results, [impl, c](beast::error_code ec, const tcp::endpoint&) {
+          if (ec) return impl->Fail(c, DisconnectCause::ConnectFailed);
+          beast::get_lowest_layer(c->ws).socket().set_option(tcp::no_delay(true), ec);
+          c->ws.async_handshake(c->host, c->path, [impl, c](beast::error_code ec) {
+            if (ec) return impl->Fail(c, DisconnectCause::ConnectFailed);
+            c->open = true;
+            impl->lastHeardMs = NowMs();
+            Incoming in;
+            in.kind = Incoming::Opened;
+            impl->Report(c, std::move(in));
+            impl->Read(c);
+            impl->Flush(c);
+          });
+        });
       });
-    });
-  });
 }
 
 void RelayTransport::Send(std::string text) {

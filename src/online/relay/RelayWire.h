@@ -10,17 +10,17 @@
 namespace RelayCode {
 // Returned in "error" messages (field "code"); see docs/relay-protocol.md.
 constexpr int Ok = 0;
-constexpr int RoomNotFound = 32758;      // join by name: no room of that name in this lobby
-constexpr int RoomFull = 32765;          // join by name: every seat is taken
-constexpr int RoomClosed = 32764;        // join by name: the room's open flag is off
-constexpr int RoomNameTaken = 32766;     // create: a room of that name exists in this lobby
-constexpr int NoMatchFound = 32760;      // join at random: no open, visible room fits
-constexpr int ServerFull = 32757;        // create: the server holds its maximum of rooms
-constexpr int LimitExceeded = 32750;     // a name, property or count is over the server's limits
+constexpr int RoomNotFound = 32758;         // join by name: no room of that name in this lobby
+constexpr int RoomFull = 32765;             // join by name: every seat is taken
+constexpr int RoomClosed = 32764;           // join by name: the room's open flag is off
+constexpr int RoomNameTaken = 32766;        // create: a room of that name exists in this lobby
+constexpr int NoMatchFound = 32760;         // join at random: no open, visible room fits
+constexpr int ServerFull = 32757;           // create: the server holds its maximum of rooms
+constexpr int LimitExceeded = 32750;        // a name, property or count is over the server's limits
 constexpr int PropertyCheckFailed = 32749;  // property update: expected values did not match
-constexpr int BadRequest = 32752;        // malformed message, unknown operation or bad field
-constexpr int NotAllowed = 32753;        // operation not allowed in the current state
-constexpr int RateLimited = 32751;       // too many messages in the last second
+constexpr int BadRequest = 32752;           // malformed message, unknown operation or bad field
+constexpr int NotAllowed = 32753;           // operation not allowed in the current state
+constexpr int RateLimited = 32751;          // too many messages in the last second
 }  // namespace RelayCode
 
 namespace RelayWire {
@@ -37,12 +37,16 @@ inline bool DepthWithin(std::string_view text, int maxDepth = MaxDepth) {
   bool escaped = false;
   for (char ch : text) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (ch == '\\') escaped = true;
-      else if (ch == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
       continue;
     }
-    if (ch == '"') inString = true;
+    if (ch == '"')
+      inString = true;
     else if (ch == '[' || ch == '{') {
       if (++depth > maxDepth) return false;
     } else if (ch == ']' || ch == '}') {
