@@ -10,6 +10,7 @@
 #include "app/ClientScene.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "ui/AudioManager.h"
 
 namespace {
 void Usage() {
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
 
   HeadlessBackend backend;
   Engine engine(backend);
+  // No sound without a window: every clip name plays silently.
+  AudioManager::RegisterSilentClips();
   ClientScene::Build(engine);
   if (frames >= 0) {
     backend.RunFrames(engine, static_cast<int>(frames));
