@@ -9,6 +9,8 @@
 #include "platform/AppManager.h"
 #include "platform/Dev.h"
 #include "ui/AudioManager.h"
+#include "ui/ModalManager.h"
+#include "ui/ModalTemplates.h"
 #include "ui/ViewCatalog.h"
 #include "ui/ViewManager.h"
 #include "ui/ViewTransition.h"
@@ -43,12 +45,14 @@ Node* Build(Engine& engine) {
 
   Node* modals = client->CreateChild("ModalManager");
   modals->Stretch();
+  modals->AddComponent<ModalManager>()->modalTemplates = ModalTemplates::All();
 
   return engine.Root()->AddChild(std::move(client));
 }
 
 void ResetForTests() {
   ViewManager::ResetForTests();
+  ModalManager::ResetForTests();
   AudioManager::ResetForTests();
   AppManager::ResetForTests();
 }
