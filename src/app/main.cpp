@@ -10,6 +10,8 @@
 #include "app/ClientScene.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/DeviceInfo.h"
+#include "platform/Dev.h"
 #include "ui/AudioManager.h"
 
 namespace {
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  DeviceInfo::DetectFromEnvironment();
+  Dev::InstallPuzzleLogSink();
   HeadlessBackend backend;
   Engine engine(backend);
   // No sound without a window: every clip name plays silently.
