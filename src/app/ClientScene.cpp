@@ -7,8 +7,13 @@
 #include "engine/Node.h"
 #include "platform/AnalyticsManager.h"
 #include "platform/AppManager.h"
+#include "platform/CanvasScalerManager.h"
 #include "platform/Dev.h"
+#include "platform/Initializer.h"
+#include "ui/ScreenHelpers.h"
 #include "ui/AudioManager.h"
+#include "ui/ModalManager.h"
+#include "ui/ModalTemplates.h"
 #include "ui/ViewCatalog.h"
 #include "ui/ViewManager.h"
 #include "ui/ViewTransition.h"
@@ -24,6 +29,7 @@ Node* Build(Engine& engine) {
   managers->Stretch();
   managers->AddComponent<AppManager>();
   managers->AddComponent<AudioManager>();
+  managers->AddComponent<Initializer>();
 
   Node* viewRoot = client->CreateChild("ViewManager");
   viewRoot->Stretch();
@@ -43,12 +49,26 @@ Node* Build(Engine& engine) {
 
   Node* modals = client->CreateChild("ModalManager");
   modals->Stretch();
+  modals->AddComponent<ModalManager>()->modalTemplates = ModalTemplates::All();
+
+  // Above everything: the tap ripple.
+  Node* effects = client->CreateChild("TapEffect");
+  effects->Stretch();
+  Image* ripple = Widgets::Box(effects, "Ripple", {140, 140}, {0, 0}, Color{1, 1, 1, 0.8f});
+  ripple->raycastTarget = false;
+  effects->AddComponent<TapEffect>()->particleSystem = ripple->GetNode();
+
+  auto* scaler = client->AddComponent<CanvasScaler>();
+  auto* scalerManager = client->AddComponent<CanvasScalerManager>();
+  scalerManager->canvasScaler = scaler;
+  scalerManager->mainWrapper = wrapper;
 
   return engine.Root()->AddChild(std::move(client));
 }
 
 void ResetForTests() {
   ViewManager::ResetForTests();
+  ModalManager::ResetForTests();
   AudioManager::ResetForTests();
   AppManager::ResetForTests();
 }

@@ -3,7 +3,9 @@
 // button per dialog kind, per transition kind, and per registered screen
 // (ViewCatalog), so that the shell can be seen working.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/Node.h"
 #include "ui/BaseView.h"

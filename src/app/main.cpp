@@ -10,6 +10,9 @@
 #include "app/ClientScene.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/DeviceInfo.h"
+#include "platform/Dev.h"
+#include "ui/AudioManager.h"
 
 namespace {
 void Usage() {
@@ -58,8 +61,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  DeviceInfo::DetectFromEnvironment();
+  Dev::InstallPuzzleLogSink();
   HeadlessBackend backend;
   Engine engine(backend);
+  // No sound without a window: every clip name plays silently.
+  AudioManager::RegisterSilentClips();
   ClientScene::Build(engine);
   if (frames >= 0) {
     backend.RunFrames(engine, static_cast<int>(frames));

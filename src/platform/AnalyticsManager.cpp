@@ -1,11 +1,11 @@
 #include "platform/AnalyticsManager.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFolder.h"
 #include "engine/Time.h"
 #include "platform/Dev.h"
 
@@ -14,12 +14,6 @@ std::string AnalyticsManager::UserId;
 namespace {
 std::string g_outputPath;
 std::shared_ptr<AnalyticsSink> g_sink;
-
-std::string DefaultDataFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/brickfield";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/brickfield";
-  return "brickfield-data";
-}
 
 AnalyticsSink& Sink() {
   if (!g_sink) g_sink = std::make_shared<JsonLinesAnalyticsSink>(AnalyticsManager::OutputPath());
@@ -154,7 +148,7 @@ void AnalyticsManager::SetOutputPath(const std::string& path) {
 }
 
 std::string AnalyticsManager::OutputPath() {
-  return g_outputPath.empty() ? DefaultDataFolder() + "/analytics.jsonl" : g_outputPath;
+  return g_outputPath.empty() ? DataFolder::Path() + "/analytics.jsonl" : g_outputPath;
 }
 
 void AnalyticsManager::SetSink(std::shared_ptr<AnalyticsSink> sink) { g_sink = std::move(sink); }

@@ -2,12 +2,12 @@
 
 #include <iterator>
 
-#include "ui/AudioClipRegistry.h"
+#include "engine/Resources.h"
+#include "engine/StoredSettings.h"
 #include "ui/Const.h"
 #include "ui/NullAudioClipException.h"
-#include "ui/UiSettings.h"
 
-AudioClip AudioManager::clip;
+std::shared_ptr<const AudioClip> AudioManager::clip;
 int AudioManager::volume = -1;
 
 namespace {
@@ -19,28 +19,36 @@ std::vector<std::string> EffectNames() {
   return names;
 }
 
-const AudioClip* FindIn(const std::vector<AudioClip>& list, const std::string& name) {
+std::shared_ptr<const AudioClip> FindIn(const std::vector<std::shared_ptr<const AudioClip>>& list,
+                                        const std::string& name) {
   for (const auto& c : list)
-    if (c.name == name) return &c;
+    if (c && c->name == name) return c;
   return nullptr;
+}
+
+std::vector<std::shared_ptr<const AudioClip>> Load(const std::vector<std::string>& names) {
+  std::vector<std::shared_ptr<const AudioClip>> out;
+  for (const auto& n : names)
+    if (auto c = Resources::LoadClip(n)) out.push_back(c);
+  return out;
 }
 }  // namespace
 
 void AudioManager::Awake() {
   if (!CheckInstance()) return;
-  if (bgmList.empty()) bgmList = AudioClipRegistry::Clips(Const::BGMNames);
-  if (seList.empty()) seList = AudioClipRegistry::Clips(EffectNames());
+  if (bgmList.empty()) bgmList = Load(Const::BGMNames);
+  if (seList.empty()) seList = Load(EffectNames());
 }
 
 void AudioManager::PlayBGM(const std::string& clipName) {
   AudioManager* self = Instance();
-  const AudioClip* found = self ? FindIn(self->bgmList, clipName) : nullptr;
+  auto found = self ? FindIn(self->bgmList, clipName) : nullptr;
   if (!found) {
     g_currentBgm.clear();
     CurrentAudioOutput().StopMusic();
     throw NullAudioClipException(clipName);
   }
-  clip = *found;
+  clip = found;
   g_currentBgm = found->name;
   CurrentAudioOutput().PlayMusic(*found, self->bgmLoop);
 }
@@ -49,15 +57,15 @@ void AudioManager::StopBGM() { CurrentAudioOutput().StopMusic(); }
 
 void AudioManager::PlayOneShot(const std::string& clipName) {
   AudioManager* self = Instance();
-  const AudioClip* found = self ? FindIn(self->seList, clipName) : nullptr;
+  auto found = self ? FindIn(self->seList, clipName) : nullptr;
   if (!found) throw NullAudioClipException(clipName);
-  clip = *found;
+  clip = found;
   CurrentAudioOutput().PlayEffect(*found);
 }
 
-void AudioManager::PlayOneShot(const AudioClip* audioClip) {
+void AudioManager::PlayOneShot(std::shared_ptr<const AudioClip> audioClip) {
   if (!audioClip) throw NullAudioClipException();
-  clip = *audioClip;
+  clip = audioClip;
   CurrentAudioOutput().PlayEffect(*audioClip);
 }
 
@@ -69,12 +77,12 @@ void AudioManager::Volume(int value) {
 }
 
 int AudioManager::Init() {
-  if (UiSettings::HasKey(VolumeKey)) {
-    int level = UiSettings::GetInt(VolumeKey, 3);
+  if (StoredSettings::HasKey(VolumeKey)) {
+    int level = StoredSettings::GetInt(VolumeKey, 3);
     SetVolume(level);
     return level;
   }
-  UiSettings::SetInt(VolumeKey, 3);
+  StoredSettings::SetInt(VolumeKey, 3);
   SetVolume(3);
   return 3;
 }
@@ -98,16 +106,31 @@ int AudioManager::UpdateVolume() {
   int level = Volume() + 1;
   if (level > 3) level = 0;
   volume = level;
-  UiSettings::SetInt(VolumeKey, level);
+  StoredSettings::SetInt(VolumeKey, level);
   SetVolume(level);
   return level;
+}
+
+std::vector<std::string> AudioManager::AllClipNames() {
+  std::vector<std::string> names = EffectNames();
+  names.insert(names.end(), Const::BGMNames.begin(), Const::BGMNames.end());
+  return names;
+}
+
+void AudioManager::RegisterSilentClips() {
+  for (const auto& name : AllClipNames()) {
+    if (Resources::LoadClip(name)) continue;
+    auto silent = std::make_shared<AudioClip>();
+    silent->name = name;
+    Resources::AddClip(name, silent);
+  }
 }
 
 const std::string& AudioManager::CurrentBGM() { return g_currentBgm; }
 
 void AudioManager::ResetForTests() {
   SingletonComponent<AudioManager>::ResetForTests();
-  clip = AudioClip{};
+  clip.reset();
   volume = -1;
   g_currentBgm.clear();
 }

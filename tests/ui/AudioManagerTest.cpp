@@ -13,8 +13,12 @@ struct AudioFixture : ShellFixture {
   void SetUp() override {
     ShellFixture::SetUp();
     SetAudioOutput(&output);
-    AudioClipRegistry::RegisterPlaceholders({"Title", "Main_Random"});
-    AudioClipRegistry::RegisterPlaceholders({Const::SEdictionary.at(Const::SE::ClickButton)});
+    for (std::string name : {std::string("Title"), std::string("Main_Random"),
+                             Const::SEdictionary.at(Const::SE::ClickButton)}) {
+      auto c = std::make_shared<AudioClip>();
+      c->name = name;
+      Resources::AddClip(name, c);
+    }
     audio = engine->Root()->CreateChild("Audio")->AddComponent<AudioManager>();
   }
   void TearDown() override {
@@ -25,24 +29,24 @@ struct AudioFixture : ShellFixture {
 }  // namespace
 
 TEST_F(AudioFixture, FirstReadStoresAndAppliesFullVolume) {
-  EXPECT_FALSE(UiSettings::HasKey("Production-AudioVolume"));
+  EXPECT_FALSE(StoredSettings::HasKey("Production-AudioVolume"));
   output.musicVolume = output.effectVolume = 0.5f;
   EXPECT_EQ(AudioManager::Volume(), 3);
-  EXPECT_EQ(UiSettings::GetInt("Production-AudioVolume"), 3);
+  EXPECT_EQ(StoredSettings::GetInt("Production-AudioVolume"), 3);
   EXPECT_FLOAT_EQ(output.musicVolume, 1.0f);
   EXPECT_FLOAT_EQ(output.effectVolume, 1.0f);
   EXPECT_EQ(AudioManager::volume, -1);  // reading does not fill the level
 }
 
 TEST_F(AudioFixture, VolumeCyclesThroughFourLevelsAndIsStored) {
-  UiSettings::SetInt("Production-AudioVolume", 2);
+  StoredSettings::SetInt("Production-AudioVolume", 2);
   EXPECT_EQ(AudioManager::Volume(), 2);
   EXPECT_FLOAT_EQ(output.effectVolume, 0.4f);
   const int expected[] = {3, 0, 1, 2, 3};
   const float factors[] = {1.0f, 0.0f, 0.1f, 0.4f, 1.0f};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(AudioManager::UpdateVolume(), expected[i]);
-    EXPECT_EQ(UiSettings::GetInt("Production-AudioVolume"), expected[i]);
+    EXPECT_EQ(StoredSettings::GetInt("Production-AudioVolume"), expected[i]);
     EXPECT_FLOAT_EQ(output.musicVolume, factors[i]);
     EXPECT_FLOAT_EQ(output.effectVolume, factors[i]);
   }
@@ -53,7 +57,8 @@ TEST_F(AudioFixture, VolumeCyclesThroughFourLevelsAndIsStored) {
 
 TEST_F(AudioFixture, StoredLevelSurvivesARestart) {
   AudioManager::UpdateVolume();  // 3 -> 0
-  AudioManager::ResetForTests();  // the program starts again; settings stay
+  AudioManager::ResetForTests();  // the program starts again; the file stays
+  StoredSettings::ReloadForTests();
   EXPECT_EQ(AudioManager::Volume(), 0);
   EXPECT_FLOAT_EQ(output.musicVolume, 0.0f);
 }
@@ -62,7 +67,7 @@ TEST_F(AudioFixture, PlaysMusicAndEffectsByName) {
   AudioManager::PlayBGM("Title");
   EXPECT_EQ(output.music, "Title");
   EXPECT_TRUE(output.musicLoops);
-  EXPECT_EQ(AudioManager::clip.name, "Title");
+  EXPECT_EQ(AudioManager::clip->name, "Title");
   AudioManager::PlayOneShot(Const::SEdictionary.at(Const::SE::ClickButton));
   AudioManager::PlayOneShot(Const::SEdictionary.at(Const::SE::ClickButton));
   EXPECT_EQ(output.effects.size(), 2u);
@@ -83,7 +88,7 @@ TEST_F(AudioFixture, MissingClipsRaiseWithTheirText) {
   EXPECT_EQ(AudioManager::CurrentBGM(), "");
   EXPECT_THROW(AudioManager::PlayOneShot("no_such_clip"), NullAudioClipException);
   try {
-    AudioManager::PlayOneShot(static_cast<const AudioClip*>(nullptr));
+    AudioManager::PlayOneShot(std::shared_ptr<const AudioClip>());
     FAIL();
   } catch (const NullAudioClipException& e) {
     EXPECT_EQ(e.Message(), "");

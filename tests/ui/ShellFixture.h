@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -14,15 +16,17 @@
 #include "engine/Time.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "platform/AppManager.h"
-#include "ui/AudioClipRegistry.h"
+#include "engine/DataFolder.h"
+#include "engine/Resources.h"
+#include "engine/StoredSettings.h"
 #include "ui/AudioManager.h"
-#include "ui/UiSettings.h"
 #include "ui/ViewManager.h"
 #include "ui/ViewTransition.h"
 
 struct ShellFixture : ::testing::Test {
   HeadlessBackend backend{60};
   std::unique_ptr<Engine> engine;
+  std::string dataFolder;
   ViewManager* views = nullptr;
   ViewTransition* transition = nullptr;
   AlphaGroup* cover = nullptr;
@@ -33,8 +37,15 @@ struct ShellFixture : ::testing::Test {
     ViewManager::ResetForTests();
     AudioManager::ResetForTests();
     AppManager::ResetForTests();
-    UiSettings::ResetForTests();
-    AudioClipRegistry::ResetForTests();
+    // Settings and data in a folder of this test's own.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dataFolder = ::testing::TempDir() + "bf-shell-" + info->test_suite_name() + "-" + info->name();
+    std::filesystem::remove_all(dataFolder);
+    std::filesystem::create_directories(dataFolder);
+    DataFolder::SetPath(dataFolder);
+    StoredSettings::ResetForTests();
+    StoredSettings::SetFilePath(dataFolder + "/settings.json");
+    Resources::ResetForTests();
     Debug::ResetForTests();
     engine = std::make_unique<Engine>(backend);
   }
@@ -43,6 +54,9 @@ struct ShellFixture : ::testing::Test {
     ViewManager::ResetForTests();
     AudioManager::ResetForTests();
     AppManager::ResetForTests();
+    StoredSettings::ResetForTests();
+    DataFolder::ResetForTests();
+    std::filesystem::remove_all(dataFolder);
   }
 
   // The view manager tree, with templates given; Start runs on the first frame.
