@@ -283,6 +283,8 @@ TEST_P(ContractTest, BadBodiesGetAClearErrorAndChangeNothing) {
        }), 400},
       {"deeply nested", std::string(30000, '[') + std::string(30000, ']'), 400},
       {"too large", "{\"nickname\":\"" + std::string(70 * 1024, 'x') + "\"}", 413},
+      // Larger than what the sockets buffer: the answer must still arrive.
+      {"far too large", "{\"nickname\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}", 413},
   };
   for (const auto& c : cases) {
     auto r = device.Send(verb::patch, "/stg/user", c.body);
