@@ -504,3 +504,34 @@ INSTANTIATE_TEST_SUITE_P(Stores, ContractTest, ::testing::Values(StoreKind::Sqli
                          [](const auto& info) { return test::StoreName(info.param); });
 
 }  // namespace
+
+namespace {
+
+// A store whose every call fails, as when the database is gone.
+class BrokenStore : public server::Store {
+ public:
+  [[noreturn]] static void Fail() { throw std::runtime_error("disk I/O error at /var/secret/path.sqlite3"); }
+  bool Insert(const std::string&, const server::UserRow&) override { Fail(); }
+  void InsertMany(const std::string&, const std::vector<server::UserRow>&) override { Fail(); }
+  std::optional<server::UserRow> Find(const std::string&, const std::string&) override { Fail(); }
+  bool Update(const std::string&, const server::UserRow&, std::int64_t) override { Fail(); }
+  std::vector<server::RankingRow> Top(const std::string&, server::RankingKind, const std::string&, int) override {
+    Fail();
+  }
+  std::string Describe() const override { return "broken"; }
+};
+
+TEST(ContractFailures, StoreFailuresAnswer500AndRevealNothing) {
+  TestServer srv(std::make_shared<BrokenStore>());
+  TestClient device(srv.Port(), TestServer::kAppKey);
+  for (const std::string target : {"/stg/user?id=x", "/stg/match/level", "/prod/challenge/total"}) {
+    auto r = device.Get(target);
+    EXPECT_EQ(r.status, 500) << target;
+    EXPECT_EQ(r.body, R"({"error":"internal error"})") << target;
+  }
+  EXPECT_EQ(device.Send(verb::post, "/stg/user").status, 500);
+  // The version record does not need the store.
+  EXPECT_EQ(device.Get("/stg/info/version?id=brick-field").status, 200);
+}
+
+}  // namespace
