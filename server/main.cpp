@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     options.versions = config.versions;
     options.createPerMinute = config.createPerMinute;
     options.createBurst = config.createBurst;
+    options.rankingCacheAge = std::chrono::milliseconds(config.rankingCacheMs);
     if (config.logRequests) {
       auto logMutex = std::make_shared<std::mutex>();
       options.log = [logMutex](const std::string& line) {

@@ -29,6 +29,7 @@ struct ServerConfig {
   double createPerMinute = 10;
   double createBurst = 20;
   bool logRequests = true;
+  int rankingCacheMs = 1000;  // how long a ranking answer is reused
   // Version record of each environment ("stg", "prod").
   std::map<std::string, nlohmann::ordered_json> versions;
 };

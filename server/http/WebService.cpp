@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kIdMax = 64;
 constexpr std::size_t kTermMax = 32;
 constexpr int kWriteTries = 5;
+constexpr std::size_t kRankingCacheEntries = 64;
 
 const char* kTokenHeader = "access-token";
 const char* kClientHeader = "client";
@@ -62,15 +63,17 @@ std::string UtcStamp(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
-Response JsonOk(const Request& request, const Json& body) {
+Response JsonText(const Request& request, std::string body) {
   Response res{http::status::ok, request.version()};
   res.set(http::field::content_type, "application/json");
   res.set(http::field::cache_control, "no-store");
   res.keep_alive(request.keep_alive());
-  res.body() = body.dump();
+  res.body() = std::move(body);
   res.prepare_payload();
   return res;
 }
+
+Response JsonOk(const Request& request, const Json& body) { return JsonText(request, body.dump()); }
 
 Response Fail(const Request& request, http::status status, const std::string& message) {
   Response res = JsonError(request.version(), request.keep_alive(), status, message);
@@ -323,6 +326,15 @@ Response WebService::GetRanking(const Request& request, const std::string& env, 
     term = sent && !sent->empty() ? *sent : (kind == RankingKind::Rating ? RatingTerm(now) : currentWeek);
     if (term.size() > kTermMax) return Fail(request, http::status::bad_request, "term is too long");
   }
+  // Terms come from clients, so the cache is kept small whatever they send.
+  std::string cacheKey = env + "|" + std::to_string(static_cast<int>(kind)) + "|" + term;
+  if (options_.rankingCacheAge.count() > 0) {
+    std::lock_guard lock(rankingMutex_);
+    auto it = rankingCache_.find(cacheKey);
+    if (it != rankingCache_.end() && now >= it->second.madeAt && now - it->second.madeAt < options_.rankingCacheAge) {
+      return JsonText(request, it->second.body);
+    }
+  }
   auto rows = store_->Top(env, kind, term, options_.rankingSize);
   Json users = Json::array();
   int rank = 0;
@@ -351,7 +363,13 @@ Response WebService::GetRanking(const Request& request, const std::string& env, 
     u["rank"] = rank;
     users.push_back(std::move(u));
   }
-  return JsonOk(request, Json{{"users", std::move(users)}});
+  std::string body = Json{{"users", std::move(users)}}.dump();
+  if (options_.rankingCacheAge.count() > 0) {
+    std::lock_guard lock(rankingMutex_);
+    if (rankingCache_.size() >= kRankingCacheEntries) rankingCache_.clear();
+    rankingCache_[cacheKey] = CachedRanking{now, body};
+  }
+  return JsonText(request, std::move(body));
 }
 
 Response WebService::GetVersion(const Request& request, const std::string& env, const Target& target) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,9 @@ struct WebServiceOptions {
   double createPerMinute = 10;
   double createBurst = 20;
   int rankingSize = 200;
+  // How long a ranking answer may be served again before the store is asked
+  // anew (measured on `clock`); zero asks the store every time.
+  std::chrono::milliseconds rankingCacheAge{0};
   RecordLimits limits;
   // Receives one line per request (no secrets in it); empty for none.
   std::function<void(const std::string&)> log;
@@ -74,6 +78,13 @@ class WebService {
   std::shared_ptr<Store> store_;
   WebServiceOptions options_;
   RateLimiter createLimiter_;
+
+  struct CachedRanking {
+    std::chrono::system_clock::time_point madeAt;
+    std::string body;
+  };
+  std::mutex rankingMutex_;
+  std::map<std::string, CachedRanking> rankingCache_;
 };
 
 }  // namespace server

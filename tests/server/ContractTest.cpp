@@ -444,6 +444,23 @@ TEST_P(ContractTest, NewWeekStartsSoloProgressAfreshAndNewMonthKeepsTheRating) {
   EXPECT_EQ(rating[0]["rating"], 1620);
 }
 
+TEST_P(ContractTest, RankingAnswersAreReusedOnlyForTheConfiguredAge) {
+  server::WebServiceOptions options;
+  options.rankingCacheAge = std::chrono::seconds(60);
+  Start(options);
+  TestClient device = Device();
+  Json user = Create(device);
+  EXPECT_EQ(device.Get("/stg/match/level").Json()["users"][0]["level"], 1);
+  user["level"] = 9;
+  ASSERT_EQ(Patch(device, user).status, 200);
+  server_->Advance(std::chrono::seconds(59));
+  EXPECT_EQ(device.Get("/stg/match/level").Json()["users"][0]["level"], 1);
+  // Each list and environment is kept apart.
+  EXPECT_EQ(device.Get("/prod/match/level").Json()["users"].size(), 0u);
+  server_->Advance(std::chrono::seconds(1));
+  EXPECT_EQ(device.Get("/stg/match/level").Json()["users"][0]["level"], 9);
+}
+
 TEST_P(ContractTest, RecordCreationIsLimitedPerAddress) {
   server::WebServiceOptions options;
   options.createBurst = 3;
