@@ -238,16 +238,21 @@ Response WebService::CreateUser(const Request& request, const std::string& env, 
   return res;
 }
 
-std::optional<UserRow> WebService::Owner(const Request& request, const std::string& env) {
+bool WebService::Owns(const Request& request, const UserRow& row) {
   std::string uid = Header(request, kUidHeader);
   std::string client = Header(request, kClientHeader);
   std::string token = Header(request, kTokenHeader);
-  if (uid.empty() || client.empty() || token.empty() || uid.size() > kIdMax) return std::nullopt;
+  if (uid.empty() || client.empty() || token.empty() || uid != row.id) return false;
+  bool clientOk = crypto::ConstantTimeEquals(row.client, client);
+  bool tokenOk = crypto::ConstantTimeEquals(row.tokenHash, crypto::Sha256Hex(token));
+  return clientOk && tokenOk;
+}
+
+std::optional<UserRow> WebService::Owner(const Request& request, const std::string& env) {
+  std::string uid = Header(request, kUidHeader);
+  if (uid.empty() || uid.size() > kIdMax) return std::nullopt;
   auto row = store_->Find(env, uid);
-  if (!row) return std::nullopt;
-  bool clientOk = crypto::ConstantTimeEquals(row->client, client);
-  bool tokenOk = crypto::ConstantTimeEquals(row->tokenHash, crypto::Sha256Hex(token));
-  if (!clientOk || !tokenOk) return std::nullopt;
+  if (!row || !Owns(request, *row)) return std::nullopt;
   return row;
 }
 
@@ -275,8 +280,7 @@ Response WebService::GetUser(const Request& request, const std::string& env, con
   if (id->size() > kIdMax) return Fail(request, http::status::not_found, "no such record");
   auto loaded = Load(env, *id);
   if (!loaded) return Fail(request, http::status::not_found, "no such record");
-  auto owner = Owner(request, env);
-  bool own = owner && owner->id == *id;
+  bool own = Owns(request, loaded->first);
   return JsonOk(request, Json{{"user", own ? loaded->second : UserRecord::ForOthers(loaded->second)}});
 }
 
@@ -298,8 +302,9 @@ Response WebService::PatchUser(const Request& request, const std::string& env) {
   if (checked["id"] != owner->id) {
     return Fail(request, http::status::unauthorized, "not authorised: a record can be changed only by its owner");
   }
+  std::optional<UserRow> row = owner;
   for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-    auto row = store_->Find(env, owner->id);
+    if (attempt > 0) row = store_->Find(env, owner->id);
     if (!row) return Fail(request, http::status::not_found, "no such record");
     Json stored = Json::parse(row->record);
     Json record = checked;

@@ -71,6 +71,8 @@ class WebService {
 
   // The stored row of the record whose token headers the request carries.
   std::optional<UserRow> Owner(const Request& request, const std::string& env);
+  // Whether the request's token headers are those of `row`.
+  static bool Owns(const Request& request, const UserRow& row);
   // Reads a record and moves it to the current terms, storing the turn.
   std::optional<std::pair<UserRow, Json>> Load(const std::string& env, const std::string& id);
   std::chrono::system_clock::time_point Now() const;

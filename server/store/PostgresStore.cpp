@@ -137,13 +137,17 @@ void PostgresStore::InsertMany(const std::string& env, const std::vector<UserRow
     pqxx::work tx(c);
     for (const auto& row : rows) InsertRow(tx, env, row);
     tx.commit();
+    // Fresh statistics, so that rankings keep their index plans after bulk loads.
+    pqxx::nontransaction analyze(c);
+    analyze.exec("ANALYZE users");
     return 0;
   });
 }
 
 std::optional<UserRow> PostgresStore::Find(const std::string& env, const std::string& id) {
   return WithConnection([&](pqxx::connection& c) -> std::optional<UserRow> {
-    pqxx::read_transaction tx(c);
+    // One statement: no transaction round trips around it.
+    pqxx::nontransaction tx(c);
     auto r = tx.exec_prepared("find", env, id);
     if (r.empty()) return std::nullopt;
     const auto& f = r[0];
@@ -181,7 +185,7 @@ bool PostgresStore::Update(const std::string& env, const UserRow& row, std::int6
 std::vector<RankingRow> PostgresStore::Top(const std::string& env, RankingKind kind, const std::string& term,
                                            int limit) {
   return WithConnection([&](pqxx::connection& c) {
-    pqxx::read_transaction tx(c);
+    pqxx::nontransaction tx(c);
     pqxx::result r;
     switch (kind) {
       case RankingKind::Level: r = tx.exec_prepared("top_level", env, limit); break;
