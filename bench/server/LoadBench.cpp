@@ -6,12 +6,16 @@
 //   server_load [--players N] [--duration SECONDS] [--connections N]
 //               [--server-threads N] [--client-threads N] [--postgres URL]
 //               [--stores sqlite,postgres] [--ranking-cache-ms MS]
+//               [--client wrk|builtin|auto]
+// The load comes from wrk when it is installed (it reads large answers far
+// faster than the small built-in client, which remains as a fallback).
 // The PostgreSQL address defaults to BF_TEST_POSTGRES_URL.
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -39,7 +43,27 @@ struct Settings {
   std::string postgres;
   std::string stores = "sqlite,postgres";
   int rankingCacheMs = 1000;  // as the server's default
+  std::string client = "auto";  // "wrk", "builtin" or "auto" (wrk when installed)
 };
+
+std::string LuaString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03u", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool HaveWrk() { return std::system("command -v wrk >/dev/null 2>&1") == 0; }
 
 const char* kKey = "load-benchmark-app-proof-key";
 
@@ -175,7 +199,78 @@ struct Scenario {
   std::function<Request(int connection)> request;
 };
 
+void PrintRow(const std::string& storeName, const std::string& scenario, double rps, double p50, double p90,
+              double p99, double max, std::size_t errors) {
+  std::printf("%-9s %-22s %10.0f %8.2f %8.2f %8.2f %8.2f %7zu\n", storeName.c_str(), scenario.c_str(), rps, p50, p90,
+              p99, max, errors);
+  std::fflush(stdout);
+}
+
+// wrk's figure with its unit ("1.23ms", "870.00us", "1.02s") in milliseconds.
+double WrkMs(const std::string& text) {
+  double v = std::atof(text.c_str());
+  if (text.find("us") != std::string::npos) return v / 1000;
+  if (text.find("ms") != std::string::npos) return v;
+  if (text.find('m') != std::string::npos) return v * 60000;
+  return v * 1000;
+}
+
+// Runs wrk (bounded by --duration) with one request per connection's device,
+// taken in turn.
+void RunWithWrk(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
+  auto script = std::filesystem::temp_directory_path() / ("bf-load-" + crypto::RandomHex(6) + ".lua");
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    std::fprintf(f, "local reqs = {}\nlocal i = 0\ninit = function(args)\n");
+    for (int c = 0; c < settings.connections; ++c) {
+      Request req = s.request(c);
+      std::string headers = "{";
+      for (const auto& field : req) {
+        std::string name(field.name_string());
+        if (name == "Host" || name == "Content-Length") continue;
+        headers += "[" + LuaString(name) + "]=" + LuaString(std::string(field.value())) + ",";
+      }
+      headers += "}";
+      std::string body = req.body().empty() ? "nil" : LuaString(req.body());
+      std::fprintf(f, "  reqs[#reqs + 1] = wrk.format(%s, %s, %s, %s)\n",
+                   LuaString(std::string(req.method_string())).c_str(),
+                   LuaString(std::string(req.target())).c_str(), headers.c_str(), body.c_str());
+    }
+    std::fprintf(f, "  i = math.random(#reqs)\nend\nrequest = function()\n  i = i %% #reqs + 1\n  return reqs[i]\nend\n");
+    std::fclose(f);
+  }
+  char cmd[1024];
+  std::snprintf(cmd, sizeof cmd, "wrk -t%d -c%d -d%.0fs --timeout 10s --latency -s %s http://127.0.0.1:%u/ 2>&1",
+                settings.clientThreads, settings.connections, std::max(1.0, settings.duration), script.c_str(), port);
+  std::FILE* pipe = popen(cmd, "r");
+  double rps = 0, p50 = 0, p90 = 0, p99 = 0, max = 0;
+  std::size_t errors = 0;
+  char line[512];
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    std::string l(line);
+    char a[64], b[64], c[64], d[64];
+    if (std::sscanf(line, " Latency %63s %63s %63s", a, b, c) == 3) max = WrkMs(c);
+    if (std::sscanf(line, " 50%% %63s", a) == 1) p50 = WrkMs(a);
+    if (std::sscanf(line, " 90%% %63s", a) == 1) p90 = WrkMs(a);
+    if (std::sscanf(line, " 99%% %63s", a) == 1) p99 = WrkMs(a);
+    if (l.rfind("Requests/sec:", 0) == 0) rps = std::atof(l.c_str() + 13);
+    if (l.find("Non-2xx") != std::string::npos) errors += std::strtoul(l.c_str() + l.find(':') + 1, nullptr, 10);
+    if (std::sscanf(line, " Socket errors: connect %63[^,], read %63[^,], write %63[^,], timeout %63s", a, b, c, d) ==
+        4) {
+      errors += std::strtoul(a, nullptr, 10) + std::strtoul(b, nullptr, 10) + std::strtoul(c, nullptr, 10) +
+                std::strtoul(d, nullptr, 10);
+    }
+  }
+  if (pipe) pclose(pipe);
+  std::filesystem::remove(script);
+  PrintRow(storeName, s.name, rps, p50, p90, p99, max, errors);
+}
+
 void RunScenario(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
+  if (settings.client == "wrk") {
+    RunWithWrk(storeName, s, port, settings);
+    return;
+  }
   asio::io_context ioc;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>(settings.duration));
@@ -197,9 +292,8 @@ void RunScenario(const std::string& storeName, const Scenario& s, unsigned short
   }
   std::sort(all.begin(), all.end());
   auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
-  std::printf("%-9s %-22s %10.0f %8.2f %8.2f %8.2f %8.2f %7zu\n", storeName.c_str(), s.name.c_str(),
-              all.size() / seconds, pct(0.50), pct(0.90), pct(0.99), all.empty() ? 0.0 : all.back(), errors);
-  std::fflush(stdout);
+  PrintRow(storeName, s.name, all.size() / seconds, pct(0.50), pct(0.90), pct(0.99), all.empty() ? 0.0 : all.back(),
+           errors);
 }
 
 void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const Settings& settings) {
@@ -296,18 +390,20 @@ int main(int argc, char** argv) {
     else if (arg == "--client-threads") settings.clientThreads = std::clamp(std::stoi(next()), 1, 64);
     else if (arg == "--postgres") settings.postgres = next();
     else if (arg == "--stores") settings.stores = next();
+    else if (arg == "--client") settings.client = next();
     else if (arg == "--ranking-cache-ms") settings.rankingCacheMs = std::clamp(std::stoi(next()), 0, 60000);
     else {
       std::cerr << "usage: server_load [--players N] [--duration S] [--connections N] [--server-threads N]\n"
                    "                   [--client-threads N] [--postgres URL] [--stores sqlite,postgres]\n"
-                   "                   [--ranking-cache-ms MS]\n";
+                   "                   [--ranking-cache-ms MS] [--client wrk|builtin|auto]\n";
       return arg == "--help" ? 0 : 2;
     }
   }
-  std::printf("%d players, %d connections, %.1f s per scenario, %d server threads, %d client threads, "
+  if (settings.client == "auto") settings.client = HaveWrk() ? "wrk" : "builtin";
+  std::printf("%d players, %d connections, %.1f s per scenario, %d server threads, %d %s client threads, "
               "ranking cache %d ms\n",
               settings.players, settings.connections, settings.duration, settings.serverThreads,
-              settings.clientThreads, settings.rankingCacheMs);
+              settings.clientThreads, settings.client.c_str(), settings.rankingCacheMs);
   std::printf("%-9s %-22s %10s %8s %8s %8s %8s %7s\n", "store", "scenario", "req/s", "p50 ms", "p90 ms", "p99 ms",
               "max ms", "errors");
   if (settings.stores.find("sqlite") != std::string::npos) {
