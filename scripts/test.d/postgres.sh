@@ -65,7 +65,10 @@ bf_postgres_start() {
     sleep 1
   done
   if [ "$(psql "$url_base/postgres" -tAc "SELECT 1 FROM pg_database WHERE datname = 'brickfield_test'")" != 1 ]; then
-    psql "$url_base/postgres" -qc 'CREATE DATABASE brickfield_test' >/dev/null
+    if ! psql "$url_base/postgres" -qc 'CREATE DATABASE brickfield_test' >/dev/null; then
+      echo "postgres.sh: cannot create the test database; PostgreSQL tests will skip" >&2
+      return 0
+    fi
   fi
   export BF_TEST_POSTGRES_URL="$url_base/brickfield_test"
   echo "postgres.sh: PostgreSQL for tests on 127.0.0.1:$port (data in $data)"
