@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     options.createPerMinute = config.createPerMinute;
     options.createBurst = config.createBurst;
     options.rankingCacheAge = std::chrono::milliseconds(config.rankingCacheMs);
+    options.limits.nicknameMax = static_cast<std::size_t>(config.nicknameMax);
+    options.limits.seTextMax = static_cast<std::size_t>(config.phraseMax);
     if (config.logRequests) {
       auto logMutex = std::make_shared<std::mutex>();
       options.log = [logMutex](const std::string& line) {

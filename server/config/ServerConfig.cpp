@@ -75,7 +75,8 @@ std::string UsageText() {
          "  --help             this text\n"
          "\n"
          "Configuration file keys: address, port, database, data_dir, app_proof_key, app_proof_key_file,\n"
-         "body_limit, threads, database_pool, create_per_minute, create_burst, ranking_cache_ms, log_requests,\n"
+         "body_limit, threads, database_pool, create_per_minute, create_burst, ranking_cache_ms, nickname_max,\n"
+         "phrase_max, log_requests,\n"
          "version ({\"stg\": {...}, \"prod\": {...}} or one record for both; each with latest_app_version_ios,\n"
          "latest_app_version_android, updated_date, relay_matching).\n"
          "Without an app proof key the server makes one in DATA_DIR/app-proof.key; the app must be built\n"
@@ -118,6 +119,8 @@ void LoadConfigFile(const std::string& path, ServerConfig& config) {
   number("create_per_minute", config.createPerMinute, 0.001, 1e9);
   number("create_burst", config.createBurst, 1, 1e9);
   number("ranking_cache_ms", config.rankingCacheMs, 0, 3600 * 1000);
+  number("nickname_max", config.nicknameMax, 1, 200);
+  number("phrase_max", config.phraseMax, 1, 200);
   if (j.contains("log_requests")) {
     if (!j["log_requests"].is_boolean()) throw std::runtime_error("log_requests must be true or false");
     config.logRequests = j["log_requests"].get<bool>();

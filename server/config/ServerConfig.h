@@ -30,6 +30,8 @@ struct ServerConfig {
   double createBurst = 20;
   bool logRequests = true;
   int rankingCacheMs = 1000;  // how long a ranking answer is reused
+  int nicknameMax = 20;       // characters
+  int phraseMax = 20;         // characters of seText
   // Version record of each environment ("stg", "prod").
   std::map<std::string, nlohmann::ordered_json> versions;
 };
