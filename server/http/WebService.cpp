@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <set>
 
 #include "server/http/AppProof.h"
 #include "server/http/Crypto.h"
@@ -166,9 +167,8 @@ Response WebService::Route(const Request& request, const tcp::endpoint& remote) 
       route = path.substr(prefix.size());
     }
   }
-  static const std::map<std::string, http::verb> kGetRoutes = {
-      {"match/level", http::verb::get}, {"match/rating", http::verb::get},   {"challenge/weekly", http::verb::get},
-      {"challenge/total", http::verb::get}, {"info/version", http::verb::get}};
+  static const std::set<std::string> kGetRoutes = {"match/level", "match/rating", "challenge/weekly",
+                                                   "challenge/total", "info/version"};
   if (env.empty() || (route != "user" && !kGetRoutes.count(route))) {
     return Fail(request, http::status::not_found, "no such route");
   }
