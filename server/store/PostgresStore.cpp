@@ -27,10 +27,16 @@ CREATE TABLE IF NOT EXISTS users (
   updated_at BIGINT NOT NULL,
   PRIMARY KEY (env, id)
 );
-CREATE INDEX IF NOT EXISTS users_by_level ON users (env, level DESC, id);
-CREATE INDEX IF NOT EXISTS users_by_rating ON users (env, rating_term, rating DESC, id);
-CREATE INDEX IF NOT EXISTS users_by_week ON users (env, solo_term, solo_point DESC, id);
-CREATE INDEX IF NOT EXISTS users_by_total ON users (env, point_total DESC, id);
+-- Each ranking index also carries the listed columns, so that a ranking can
+-- be read from its index alone.
+CREATE INDEX IF NOT EXISTS users_by_level ON users (env, level DESC, id)
+  INCLUDE (nickname, icon_id, rating, solo_term, solo_point, point_total);
+CREATE INDEX IF NOT EXISTS users_by_rating ON users (env, rating_term, rating DESC, id)
+  INCLUDE (nickname, icon_id, level, solo_term, solo_point, point_total);
+CREATE INDEX IF NOT EXISTS users_by_week ON users (env, solo_term, solo_point DESC, id)
+  INCLUDE (nickname, icon_id, level, rating, point_total);
+CREATE INDEX IF NOT EXISTS users_by_total ON users (env, point_total DESC, id)
+  INCLUDE (nickname, icon_id, level, rating, solo_term, solo_point);
 )sql";
 
 const char* kTopColumns = "SELECT id, nickname, icon_id, level, rating, solo_term, solo_point, point_total FROM users ";
@@ -137,9 +143,10 @@ void PostgresStore::InsertMany(const std::string& env, const std::vector<UserRow
     pqxx::work tx(c);
     for (const auto& row : rows) InsertRow(tx, env, row);
     tx.commit();
-    // Fresh statistics, so that rankings keep their index plans after bulk loads.
+    // Fresh statistics and visibility map, so that rankings keep their
+    // index-only plans after bulk loads.
     pqxx::nontransaction analyze(c);
-    analyze.exec("ANALYZE users");
+    analyze.exec("VACUUM (ANALYZE) users");
     return 0;
   });
 }

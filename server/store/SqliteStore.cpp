@@ -30,10 +30,16 @@ CREATE TABLE IF NOT EXISTS users (
   updated_at INTEGER NOT NULL,
   PRIMARY KEY (env, id)
 );
-CREATE INDEX IF NOT EXISTS users_by_level ON users (env, level DESC, id);
-CREATE INDEX IF NOT EXISTS users_by_rating ON users (env, rating_term, rating DESC, id);
-CREATE INDEX IF NOT EXISTS users_by_week ON users (env, solo_term, solo_point DESC, id);
-CREATE INDEX IF NOT EXISTS users_by_total ON users (env, point_total DESC, id);
+-- Each ranking index also carries the listed columns, so that a ranking is
+-- read from its index alone.
+CREATE INDEX IF NOT EXISTS users_by_level ON users (env, level DESC, id, nickname, icon_id, rating, solo_term,
+                                                   solo_point, point_total);
+CREATE INDEX IF NOT EXISTS users_by_rating ON users (env, rating_term, rating DESC, id, nickname, icon_id, level,
+                                                    solo_term, solo_point, point_total);
+CREATE INDEX IF NOT EXISTS users_by_week ON users (env, solo_term, solo_point DESC, id, nickname, icon_id, level,
+                                                  rating, point_total);
+CREATE INDEX IF NOT EXISTS users_by_total ON users (env, point_total DESC, id, nickname, icon_id, level, rating,
+                                                   solo_term, solo_point);
 )sql";
 
 const char* kInsert =
