@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     options.rankingCacheAge = std::chrono::milliseconds(config.rankingCacheMs);
     options.limits.nicknameMax = static_cast<std::size_t>(config.nicknameMax);
     options.limits.seTextMax = static_cast<std::size_t>(config.phraseMax);
+    options.trustedProxies = config.trustedProxies;
     if (config.logRequests) {
       auto logMutex = std::make_shared<std::mutex>();
       options.log = [logMutex](const std::string& line) {

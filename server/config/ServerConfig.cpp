@@ -76,7 +76,7 @@ std::string UsageText() {
          "\n"
          "Configuration file keys: address, port, database, data_dir, app_proof_key, app_proof_key_file,\n"
          "body_limit, threads, database_pool, create_per_minute, create_burst, ranking_cache_ms, nickname_max,\n"
-         "phrase_max, log_requests,\n"
+         "phrase_max, trusted_proxies, log_requests,\n"
          "version ({\"stg\": {...}, \"prod\": {...}} or one record for both; each with latest_app_version_ios,\n"
          "latest_app_version_android, updated_date, relay_matching).\n"
          "Without an app proof key the server makes one in DATA_DIR/app-proof.key; the app must be built\n"
@@ -121,6 +121,15 @@ void LoadConfigFile(const std::string& path, ServerConfig& config) {
   number("ranking_cache_ms", config.rankingCacheMs, 0, 3600 * 1000);
   number("nickname_max", config.nicknameMax, 1, 200);
   number("phrase_max", config.phraseMax, 1, 200);
+  if (j.contains("trusted_proxies")) {
+    const Json& list = j["trusted_proxies"];
+    if (!list.is_array()) throw std::runtime_error("trusted_proxies must be a list of addresses");
+    config.trustedProxies.clear();
+    for (const auto& a : list) {
+      if (!a.is_string()) throw std::runtime_error("trusted_proxies must be a list of addresses");
+      config.trustedProxies.push_back(a.get<std::string>());
+    }
+  }
   if (j.contains("log_requests")) {
     if (!j["log_requests"].is_boolean()) throw std::runtime_error("log_requests must be true or false");
     config.logRequests = j["log_requests"].get<bool>();

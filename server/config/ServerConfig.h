@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,8 @@ struct ServerConfig {
   int rankingCacheMs = 1000;  // how long a ranking answer is reused
   int nicknameMax = 20;       // characters
   int phraseMax = 20;         // characters of seText
+  // Reverse proxies whose X-Forwarded-For names the client (see WebService).
+  std::vector<std::string> trustedProxies;
   // Version record of each environment ("stg", "prod").
   std::map<std::string, nlohmann::ordered_json> versions;
 };

@@ -1,5 +1,6 @@
 #include "server/http/WebService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -129,11 +130,27 @@ std::chrono::system_clock::time_point WebService::Now() const {
   return options_.clock ? options_.clock() : std::chrono::system_clock::now();
 }
 
+std::string WebService::ClientAddress(const Request& request, const tcp::endpoint& remote) const {
+  std::string peer = remote.address().to_string();
+  const auto& proxies = options_.trustedProxies;
+  if (std::find(proxies.begin(), proxies.end(), peer) == proxies.end()) return peer;
+  std::string forwarded = Header(request, "X-Forwarded-For");
+  // The proxy appends the address it saw; earlier entries come from the client.
+  auto comma = forwarded.rfind(',');
+  std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+  last.erase(0, last.find_first_not_of(' '));
+  last.erase(last.find_last_not_of(' ') + 1);
+  beast::error_code ec;
+  auto address = asio::ip::make_address(last, ec);
+  return ec ? peer : address.to_string();
+}
+
 Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
   auto started = std::chrono::steady_clock::now();
+  std::string client = ClientAddress(request, remote);
   Response response;
   try {
-    response = Route(request, remote);
+    response = Route(request, client);
   } catch (const std::exception& e) {
     // The operator sees what failed; the client learns nothing about it.
     std::cerr << "request failed: " << Printable(View(request.target()), 200) << ": " << e.what() << std::endl;
@@ -143,14 +160,14 @@ Response WebService::Handle(const Request& request, const tcp::endpoint& remote)
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char took[32];
     std::snprintf(took, sizeof took, "%.1fms", ms);
-    options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + remote.address().to_string() + " " +
+    options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + client + " " +
                  Printable(View(request.method_string()), 16) + " " + Printable(View(request.target()), 200) + " " +
                  std::to_string(response.result_int()) + " " + took);
   }
   return response;
 }
 
-Response WebService::Route(const Request& request, const tcp::endpoint& remote) {
+Response WebService::Route(const Request& request, const std::string& client) {
   Target target(View(request.target()));
   const std::string& path = target.path;
   if (path == "/health") {
@@ -191,7 +208,7 @@ Response WebService::Route(const Request& request, const tcp::endpoint& remote) 
 
   if (route == "user") {
     switch (request.method()) {
-      case http::verb::post: return CreateUser(request, env, remote);
+      case http::verb::post: return CreateUser(request, env, client);
       case http::verb::get: return GetUser(request, env, target);
       case http::verb::patch: return PatchUser(request, env);
       default: {
@@ -213,9 +230,9 @@ Response WebService::Route(const Request& request, const tcp::endpoint& remote) 
   return GetVersion(request, env, target);
 }
 
-Response WebService::CreateUser(const Request& request, const std::string& env, const tcp::endpoint& remote) {
+Response WebService::CreateUser(const Request& request, const std::string& env, const std::string& client) {
   auto now = Now();
-  if (!createLimiter_.Allow(remote.address().to_string(), now)) {
+  if (!createLimiter_.Allow(client, now)) {
     return Fail(request, http::status::too_many_requests, "too many new records from this address; try later");
   }
   std::string token = crypto::RandomToken(32);

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/http/RateLimiter.h"
 #include "server/http/UserRecord.h"
@@ -43,6 +44,9 @@ struct WebServiceOptions {
   // anew (measured on `clock`); zero asks the store every time.
   std::chrono::milliseconds rankingCacheAge{0};
   RecordLimits limits;
+  // Addresses of the reverse proxies in front of the service: for requests
+  // from them, the client is the last address in X-Forwarded-For.
+  std::vector<std::string> trustedProxies;
   // Receives one line per request (no secrets in it); empty for none.
   std::function<void(const std::string&)> log;
   // The service's idea of now; empty for the system clock. Tests move it to
@@ -62,8 +66,10 @@ class WebService {
  private:
   struct Target;
 
-  Response Route(const Request& request, const tcp::endpoint& remote);
-  Response CreateUser(const Request& request, const std::string& env, const tcp::endpoint& remote);
+  Response Route(const Request& request, const std::string& client);
+  Response CreateUser(const Request& request, const std::string& env, const std::string& client);
+  // The client's address: the peer, or what a trusted proxy says it is.
+  std::string ClientAddress(const Request& request, const tcp::endpoint& remote) const;
   Response GetUser(const Request& request, const std::string& env, const Target& target);
   Response PatchUser(const Request& request, const std::string& env);
   Response GetRanking(const Request& request, const std::string& env, RankingKind kind, const Target& target);

@@ -480,6 +480,28 @@ TEST_P(ContractTest, RecordCreationIsLimitedPerAddress) {
   EXPECT_EQ(device.Send(verb::post, "/stg/user").status, 429);
 }
 
+TEST_P(ContractTest, BehindATrustedProxyTheForwardedAddressIsCounted) {
+  server::WebServiceOptions options;
+  options.createBurst = 1;
+  options.createPerMinute = 1;
+  options.trustedProxies = {"127.0.0.1"};
+  Start(options);
+  TestClient proxy = Device();
+  auto from = [&](const std::string& forwarded) {
+    return proxy.Raw(verb::post, "/stg/user", std::nullopt, {{"X-Forwarded-For", forwarded}}).status;
+  };
+  EXPECT_EQ(from("203.0.113.7"), 200);
+  EXPECT_EQ(from("203.0.113.7"), 429);
+  EXPECT_EQ(from("203.0.113.8"), 200);
+  // Only the entry the proxy added counts; what the client wrote before it does not.
+  EXPECT_EQ(from("198.51.100.1, 203.0.113.7"), 429);
+  // A peer that is not a trusted proxy is counted by its own address.
+  TestClient direct = Device();
+  direct.localAddress = "127.0.0.3";
+  EXPECT_EQ(direct.Raw(verb::post, "/stg/user", std::nullopt, {{"X-Forwarded-For", "192.0.2.1"}}).status, 200);
+  EXPECT_EQ(direct.Raw(verb::post, "/stg/user", std::nullopt, {{"X-Forwarded-For", "192.0.2.2"}}).status, 429);
+}
+
 TEST_P(ContractTest, EnvironmentsHaveSeparateRecordsAndVersions) {
   TestClient device = Device();
   Json user = Create(device, "stg");
