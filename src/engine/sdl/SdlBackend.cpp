@@ -253,13 +253,13 @@ void SdlBackend::StartTextInput(const Rect& area) {
 
 void SdlBackend::StopTextInput() { SDL_StopTextInput(); }
 
-long SdlBackend::Run(Engine& engine, double maxSeconds) {
+long SdlBackend::Run(Engine& engine, double maxSeconds, long maxFrames) {
   long frames = 0;
   double start = clock_.RealtimeSeconds();
   const double frameTime = 1.0 / 60;
   while (!engine.QuitRequested()) {
     double begin = clock_.RealtimeSeconds();
-    if (maxSeconds >= 0 && begin - start >= maxSeconds) break;
+    if ((maxSeconds >= 0 && begin - start >= maxSeconds) || (maxFrames >= 0 && frames >= maxFrames)) break;
     engine.Frame();
     ++frames;
     // Vsync paces real displays; virtual ones (Xvfb) need a sleep.

@@ -53,9 +53,9 @@ class SdlBackend : public Backend {
 
   // --- Running ------------------------------------------------------------
   // Runs frames (about 60 a second) until the window closes or the game
-  // quits; with `maxSeconds` >= 0 also stops after that long. Returns the
-  // number of frames run.
-  long Run(Engine& engine, double maxSeconds = -1);
+  // quits; with `maxSeconds` or `maxFrames` >= 0 also stops after that
+  // long. Returns the number of frames run.
+  long Run(Engine& engine, double maxSeconds = -1, long maxFrames = -1);
   // Saves the canvas area of the next presented frame, read back from the
   // window's renderer, as a PNG.
   void RequestScreenshot(const std::string& path) { screenshotPath_ = path; }
