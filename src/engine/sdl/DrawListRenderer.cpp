@@ -97,6 +97,7 @@ CanvasMapping CanvasMapping::Letterbox(Vec2 canvasSize, int targetWidth, int tar
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 DrawListRenderer::~DrawListRenderer() {
+  if (white_) SDL_DestroyTexture(white_);
   for (auto& [s, e] : sprites_) SDL_DestroyTexture(e.texture);
   for (auto& [k, e] : texts_) SDL_DestroyTexture(e.texture);
 }
@@ -138,9 +139,52 @@ void DrawListRenderer::SetClip(const DrawCommand& cmd, const CanvasMapping& m) {
   if (r.w > 0 && r.h > 0) SDL_RenderSetClipRect(renderer_, &r);
 }
 
+bool DrawListRenderer::DrawQuadFast(const DrawCommand& cmd, const CanvasMapping& m, SDL_Texture* tex) {
+  // Rectangles that stay rectangles (rotation and uniform-sign scale, no
+  // skew) go through the renderer's copy and fill paths, which are far
+  // cheaper than triangles in the software renderer.
+  const Matrix2D& t = cmd.transform;
+  float sx = std::sqrt(t.a * t.a + t.b * t.b), sy = std::sqrt(t.c * t.c + t.d * t.d);
+  if (sx < 1e-6f || sy < 1e-6f || std::fabs(t.a * t.c + t.b * t.d) > 1e-4f * sx * sy || t.Determinant() < 0) return false;
+  const Rect& r = cmd.rect;
+  float w = r.width * sx * m.ScaleX(), h = r.height * sy * m.ScaleY();
+  SDL_FPoint centre = m.ToPixels(t.Apply(r.Center()));
+  float degrees = std::atan2(t.b, t.a) * 180 / kPi;
+  SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+  SDL_Color c = ToSdl(cmd.color);
+  bool straight = std::fabs(std::remainder(degrees, 360.0f)) < 0.01f;
+  if (!tex && straight) {
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &dst);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+  }
+  if (!tex) {
+    if (!white_) {
+      white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+      if (!white_) return false;
+      Uint32 px = 0xFFFFFFFFu;
+      SDL_UpdateTexture(white_, nullptr, &px, 4);
+      SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    }
+    tex = white_;
+  }
+  SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(tex, c.a);
+  if (straight)
+    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+  else
+    SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -degrees, nullptr, SDL_FLIP_NONE);
+  return true;
+}
+
 void DrawListRenderer::DrawUnitPolygon(const DrawCommand& cmd, const CanvasMapping& m, SDL_Texture* tex,
                                        const std::vector<Vec2>& poly) {
   if (poly.size() < 3) return;
+  if (poly.size() == 4 && poly[0] == Vec2{0, 0} && poly[1] == Vec2{1, 0} && poly[2] == Vec2{1, 1} &&
+      poly[3] == Vec2{0, 1} && DrawQuadFast(cmd, m, tex))
+    return;
   const Rect& r = cmd.rect;
   SDL_Color color = ToSdl(cmd.color);
   vertices_.clear();

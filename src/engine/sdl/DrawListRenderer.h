@@ -63,10 +63,12 @@ class DrawListRenderer {
   void EvictText();
   // Polygon in the rectangle's unit square (x right, y up), fan-triangulated
   // from its first point.
+  bool DrawQuadFast(const DrawCommand& cmd, const CanvasMapping& m, SDL_Texture* tex);
   void DrawUnitPolygon(const DrawCommand& cmd, const CanvasMapping& m, SDL_Texture* tex,
                        const std::vector<Vec2>& polygon);
 
   SDL_Renderer* renderer_;
+  SDL_Texture* white_ = nullptr;
   std::unordered_map<const Sprite*, SpriteEntry> sprites_;
   std::unordered_map<std::string, TextEntry> texts_;
   std::uint64_t frame_ = 0;
