@@ -59,7 +59,8 @@ TEST(Offscreen, JapaneseTextSubtreeToPng) {
   badge->AddComponent<Image>()->color = Color::FromRgb(0xFF0000);
   backend.RunFrames(engine, 1);
 
-  std::string path = TempPng("japanese");
+  // Kept next to the art sheets for people to look at.
+  std::string path = std::string(BF_ART_DIR) + "/japanese-text.png";
   ASSERT_TRUE(RenderToPng(card, 300, 150, path));
   RgbaPicture pic;
   ASSERT_TRUE(PngFile::Read(path, pic));
@@ -77,7 +78,6 @@ TEST(Offscreen, JapaneseTextSubtreeToPng) {
   // Badge: red at its centre (x = (300 - 220) / 2 = 40, y = (150 + 90) / 2 = 120); none in the text band.
   EXPECT_GT(CountNear(pic, 25, 105, 55, 135, 0xFF0000, 10), 800);
   EXPECT_EQ(CountNear(pic, 0, 0, 300, 60, 0xFF0000, 10), 0);
-  std::filesystem::remove(path);
 }
 
 TEST(Offscreen, WholeCanvasKeepsTheClearColourAndRotation) {

@@ -63,10 +63,10 @@ void DrawFeature(Painter& pt, const CharacterLook& look) {
       pt.c.Circle({190, 82}, 15, accent);
       break;
     case F::BunnyEars:
-      pt.Stroke({98, 96}, {82, 20}, 38, body);
-      pt.Stroke({158, 96}, {174, 20}, 38, body);
-      pt.c.Line({96, 84}, {84, 28}, 16, accent);
-      pt.c.Line({160, 84}, {172, 28}, 16, accent);
+      pt.Stroke({98, 96}, {84, 32}, 38, body);
+      pt.Stroke({158, 96}, {172, 32}, 38, body);
+      pt.c.Line({96, 84}, {86, 38}, 16, accent);
+      pt.c.Line({160, 84}, {170, 38}, 16, accent);
       break;
     case F::LeafSprout:
       pt.Stroke({128, 80}, {128, 44}, 7, dark);
@@ -82,10 +82,10 @@ void DrawFeature(Painter& pt, const CharacterLook& look) {
       Color outer = ArtColor::Shade(body, 0.1f);
       pt.Shape([](Vec2 p) {
         return std::min({ArtCanvas::CircleSdf(p, {128, 76}, 34),
-                         ArtCanvas::PolygonSdf(p, {{98, 66}, {128, 6}, {158, 66}}),
+                         ArtCanvas::PolygonSdf(p, {{98, 66}, {128, 12}, {158, 66}}),
                          ArtCanvas::PolygonSdf(p, {{94, 80}, {84, 30}, {118, 60}}),
                          ArtCanvas::PolygonSdf(p, {{162, 80}, {172, 30}, {138, 60}})});
-      }, {80, 4, 176, 112}, outer);
+      }, {80, 10, 176, 112}, outer);
       pt.c.Fill([](Vec2 p) {
         return std::min(ArtCanvas::CircleSdf(p, {128, 74}, 18), ArtCanvas::PolygonSdf(p, {{112, 70}, {128, 34}, {144, 70}}));
       }, {108, 30, 148, 94}, accent);
@@ -93,7 +93,7 @@ void DrawFeature(Painter& pt, const CharacterLook& look) {
     }
     case F::RockSpikes:
       pt.Poly({{78, 92}, {86, 36}, {112, 78}}, dark);
-      pt.Poly({{108, 78}, {128, 18}, {148, 78}}, ArtColor::Shade(body, -0.1f));
+      pt.Poly({{108, 78}, {128, 20}, {148, 78}}, ArtColor::Shade(body, -0.1f));
       pt.Poly({{144, 78}, {170, 36}, {178, 92}}, dark);
       pt.c.Polygon({{120, 70}, {128, 34}, {132, 70}}, ArtColor::WithAlpha(accent, 0.8f));
       break;
@@ -108,7 +108,7 @@ void DrawFeature(Painter& pt, const CharacterLook& look) {
       break;
     case F::Feathers:
       pt.Lens({124, 74}, {100, 14}, 13, accent);
-      pt.Lens({130, 74}, {134, 6}, 13, ArtColor::Shade(body, -0.12f));
+      pt.Lens({130, 74}, {134, 14}, 13, ArtColor::Shade(body, -0.12f));
       pt.Lens({136, 76}, {166, 20}, 13, accent);
       break;
     case F::Gem:
