@@ -172,8 +172,18 @@ bool DrawListRenderer::DrawQuadFast(const DrawCommand& cmd, const CanvasMapping&
   }
   SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(tex, c.a);
-  if (straight)
-    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+  if (straight) {
+    // Text lines are rendered at their drawn size: snapped to whole pixels
+    // they are plain copies, which are crisp and cheap.
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    if (std::fabs(dst.w - tw) < 1 && std::fabs(dst.h - th) < 1) {
+      SDL_Rect exact{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), tw, th};
+      SDL_RenderCopy(renderer_, tex, nullptr, &exact);
+    } else {
+      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+    }
+  }
   else
     SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -degrees, nullptr, SDL_FLIP_NONE);
   return true;
