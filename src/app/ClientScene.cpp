@@ -1,5 +1,6 @@
 #include "app/ClientScene.h"
 
+#include "app/ServiceWiring.h"
 #include "app/ShellView.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
@@ -22,6 +23,10 @@
 namespace ClientScene {
 
 Node* Build(Engine& engine) {
+  // Before any manager wakes: the request runner reads its stored tokens and
+  // the start-up reads the configuration when they do.
+  ServiceWiring::Install(engine);
+
   auto client = std::make_unique<Node>("Client");
   client->Stretch();
 
@@ -29,6 +34,7 @@ Node* Build(Engine& engine) {
   managers->Stretch();
   managers->AddComponent<AppManager>();
   managers->AddComponent<AudioManager>();
+  ServiceWiring::AddManagers(engine, managers);
   managers->AddComponent<Initializer>();
 
   Node* viewRoot = client->CreateChild("ViewManager");
@@ -71,6 +77,7 @@ void ResetForTests() {
   ModalManager::ResetForTests();
   AudioManager::ResetForTests();
   AppManager::ResetForTests();
+  ServiceWiring::ResetForTests();
 }
 
 }  // namespace ClientScene

@@ -4,7 +4,7 @@
 
 std::function<void()> Initializer::userInitialize;
 
-void Initializer::Awake() {
+void Initializer::Start() {
   if (userInitialize) userInitialize();
   AttManager::RequestAtt();
 }

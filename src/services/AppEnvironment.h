@@ -1,14 +1,12 @@
 #pragma once
 // The app's environment: fixed when the app is built (the start-up code sets
-// it once); it picks the service addresses and prefixes stored-settings keys.
+// it once from AppManager); it picks the service addresses and prefixes
+// stored-settings keys. The enumeration itself is the platform's, so that
+// the start-up code sees one type on both sides.
 
 #include <string>
 
-namespace Const {
-enum class Environment { Develop = 0, Staging = 1, Production = 2 };
-// "Develop", "Staging" or "Production".
-std::string EnvironmentName(Environment environment);
-}  // namespace Const
+#include "platform/Const.h"
 
 class AppEnvironment {
  public:

@@ -1,20 +1,8 @@
 // The client scene headless: the launcher opens every dialog kind and
 // changes views with every transition kind.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include "app/ClientScene.h"
+#include "ClientSceneFixture.h"
 #include "app/ShellView.h"
-#include "engine/DataFolder.h"
-#include "engine/Engine.h"
-#include "engine/StoredSettings.h"
-#include "engine/headless/HeadlessBackend.h"
-#include "platform/AnalyticsManager.h"
-#include "ui/AudioManager.h"
-#include "ui/ModalManager.h"
-#include "ui/ViewCatalog.h"
 #include "ui/ViewManager.h"
 
 namespace {
@@ -29,32 +17,18 @@ class ExtraView : public BaseView {
   }
 };
 
-struct ClientFixture : ::testing::Test {
-  std::string folder = ::testing::TempDir() + "bf-client-test";
-  HeadlessBackend backend;
-  std::unique_ptr<Engine> engine;
+// The launcher once the player's record has arrived (the first start
+// creates it behind the waiting dialog).
+struct ClientFixture : apptest::ClientScene {
   void SetUp() override {
-    std::filesystem::remove_all(folder);
-    DataFolder::SetPath(folder);
-    StoredSettings::ResetForTests();
-    StoredSettings::SetFilePath(folder + "/settings.json");
-    AnalyticsManager::SetOutputPath(folder + "/analytics.jsonl");
-    ClientScene::ResetForTests();
     ViewCatalog::ResetForTests();
-    AudioManager::RegisterSilentClips();
     ViewCatalog::AddScreen<ExtraView>("Practice", &ExtraView::Build);  // a screen's one-line registration
-    engine = std::make_unique<Engine>(backend);
-    ClientScene::Build(*engine);
-    backend.RunSeconds(*engine, 1);
-  }
-  void TearDown() override {
-    engine.reset();
-    ClientScene::ResetForTests();
-    ViewCatalog::ResetForTests();
-    StoredSettings::ResetForTests();
-    DataFolder::ResetForTests();
-    AnalyticsManager::ResetForTests();
-    std::filesystem::remove_all(folder);
+    apptest::ClientScene::SetUp();
+    Run(0.1);
+    transport.Answer(200, apptest::Envelope("launcher-user"));
+    Run(0.9);
+    ASSERT_TRUE(User::Self);
+    ASSERT_FALSE(ModalManager::IsOpened());
   }
   bool Tap(const std::string& path) { return backend.Tap(*engine, "Client/ViewManager/MainWrapper/" + path); }
 };
