@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/net/Listener.h"
+#include "server/relay/RelayService.h"
 
 int main(int argc, char** argv) {
   std::string address = "127.0.0.1";
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
         return server::JsonError(request.version(), request.keep_alive(), server::http::status::not_found,
                                  "no such route");
       });
+  auto relay = server::RelayService::Create(server::RelayOptions{});
+  listener->AddUpgradeHandler("/relay", [relay](server::beast::tcp_stream stream, server::Request request) {
+    relay->Accept(std::move(stream), std::move(request));
+  });
   listener->Run();
   server::asio::signal_set signals(ioc, SIGINT, SIGTERM);
   signals.async_wait([&](auto, int) { ioc.stop(); });

@@ -161,8 +161,15 @@ unsigned short Listener::Port() const { return acceptor_.local_endpoint().port()
 
 void Listener::Accept() {
   acceptor_.async_accept(asio::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted) return;
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), self->handler_, self->upgrades_, self->options_)->Run();
+    if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+    if (ec) {
+      // Out of descriptors or similar: retrying at once would spin a core
+      // until connections close, so pause before the next accept.
+      auto pause = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(), std::chrono::milliseconds(100));
+      pause->async_wait([self, pause](beast::error_code) { self->Accept(); });
+      return;
+    }
+    std::make_shared<HttpSession>(std::move(socket), self->handler_, self->upgrades_, self->options_)->Run();
     self->Accept();
   });
 }

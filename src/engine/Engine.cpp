@@ -6,6 +6,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "engine/Application.h"
 #include "engine/Button.h"
 #include "engine/Component.h"
 #include "engine/Debug.h"
@@ -30,6 +31,7 @@ Engine::Engine(Backend& backend) : backend_(backend) {
   if (g_current) Debug::LogError("a second Engine was created; the newest one is current");
   g_current = this;
   Time::ResetForTests();
+  Application::ResetForTests();
   Time::SetClock(&backend_.GetClock());
   lastRealtime_ = backend_.GetClock().RealtimeSeconds();
   Time::realtimeSinceStartup = 0;
@@ -55,6 +57,8 @@ Engine::~Engine() {
 }
 
 Engine* Engine::Current() { return g_current; }
+
+bool Engine::QuitRequested() const { return quitRequested_ || Application::quitRequested; }
 
 Node* Engine::Find(std::string_view path) const { return root_->Find(path); }
 
@@ -82,11 +86,13 @@ void Engine::ForEachLive(F&& f) {
 
 void Engine::SetApplicationFocus(bool focused) {
   focused_ = focused;
+  Application::isFocused = focused;
   ForEachLive([focused](Component* c) { c->OnApplicationFocus(focused); });
 }
 
 void Engine::SetApplicationPause(bool paused) {
   paused_ = paused;
+  Application::isPaused = paused;
   ForEachLive([paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
@@ -112,7 +118,10 @@ void Engine::Frame() {
     switch (e.type) {
       case InputEvent::Type::Focus: SetApplicationFocus(e.flag); break;
       case InputEvent::Type::Pause: SetApplicationPause(e.flag); break;
-      case InputEvent::Type::Quit: quitRequested_ = true; break;
+      case InputEvent::Type::Quit:
+        quitRequested_ = true;
+        Application::quitRequested = true;
+        break;
       default: events_.Process(e); break;
     }
   }

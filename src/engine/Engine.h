@@ -55,7 +55,8 @@ class Engine {
   void SetApplicationPause(bool paused);
   bool HasFocus() const { return focused_; }
   bool IsPaused() const { return paused_; }
-  bool QuitRequested() const { return quitRequested_; }
+  // A Quit event arrived or Application::Quit() was called.
+  bool QuitRequested() const;
 
   Backend& GetBackend() const { return backend_; }
   EventSystem& Events() { return events_; }

@@ -79,7 +79,7 @@ void RenderSequence(TweenCore& c, float position) {
     TweenCore& child = *item.tween;
     if (child.killed) continue;
     float local = position - item.at;
-    if (local < 0 && !child.started) continue;
+    if (local < -1e-6f && !child.started) continue;
     float total = child.TotalLength(true);
     GotoCore(child, std::clamp(local, 0.0f, total), true);
   }
@@ -90,7 +90,7 @@ void GotoCore(TweenCore& c, float time, bool inParent) {
   c.inGoto = true;
   c.elapsed = time;
   float local = time - c.delay;
-  if (local < 0 && !(inParent && c.started)) {
+  if (local < -1e-6f && !(inParent && c.started)) {
     c.inGoto = false;
     return;
   }

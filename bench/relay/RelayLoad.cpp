@@ -1,0 +1,490 @@
+// Load tool for the room relay, loopback only, bounded in clients and time.
+//
+//   relay_load [--clients N] [--seconds S] [--rate R] [--threads T]
+//
+// Forks a relay server (the real RelayService behind the real Listener) and a
+// bare Boost.Beast WebSocket echo server, then drives N clients of the real
+// client layer in N/2 two-seat rooms: first at a match's event rate (R events
+// per second per client, to all), then at full speed (each client sends its
+// next event when its own copy comes back). The echo server under the same
+// full-speed pattern is the ceiling of this machine and library.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+// Boost 1.74 asio needs <utility> first in C++20.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online/relay/RelayClient.h"
+#include "server/net/Listener.h"
+#include "server/relay/RelayService.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMaxClients = 4000;
+constexpr int kMaxSeconds = 30;
+const std::string kFiller(120, 'p');  // a used-piece list's worth of payload
+
+std::int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+long RssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void RunServerChild(int fd, int threads, bool echo) {
+  alarm(kMaxSeconds * 4 + 60);  // never outlives a stuck parent
+  asio::io_context ioc;
+  std::shared_ptr<server::Listener> listener;
+  std::shared_ptr<server::RelayService> relay;
+  tcp::acceptor acceptor(ioc);
+  unsigned short port = 0;
+  std::function<void()> acceptEcho;
+  if (echo) {
+    acceptor.open(tcp::v4());
+    acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
+    acceptor.listen();
+    port = acceptor.local_endpoint().port();
+    acceptEcho = [&] {
+      acceptor.async_accept(asio::make_strand(ioc), [&](beast::error_code ec, tcp::socket socket) {
+        if (!ec) {
+          struct Echo : std::enable_shared_from_this<Echo> {
+            explicit Echo(tcp::socket s) : ws(std::move(s)) {}
+            websocket::stream<beast::tcp_stream> ws;
+            beast::flat_buffer buffer;
+            void Read() {
+              ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                self->ws.text(true);
+                self->ws.async_write(self->buffer.data(), [self](beast::error_code ec, std::size_t) {
+                  if (ec) return;
+                  self->buffer.consume(self->buffer.size());
+                  self->Read();
+                });
+              });
+            }
+          };
+          auto e = std::make_shared<Echo>(std::move(socket));
+          beast::get_lowest_layer(e->ws).socket().set_option(tcp::no_delay(true));
+          e->ws.async_accept([e](beast::error_code ec) {
+            if (!ec) e->Read();
+          });
+        }
+        acceptEcho();
+      });
+    };
+    acceptEcho();
+  } else {
+    server::RelayOptions options;
+    options.maxMessagesPerSecond = 1000000;  // full speed is the point here
+    options.maxClients = kMaxClients + 10;
+    relay = server::RelayService::Create(options);
+    listener = std::make_shared<server::Listener>(
+        ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), [](const server::Request& r, const tcp::endpoint&) {
+          return server::JsonError(r.version(), false, server::http::status::not_found, "no such route");
+        });
+    listener->AddUpgradeHandler("/relay", [relay](beast::tcp_stream s, server::Request r) {
+      beast::error_code ec;
+      s.socket().set_option(tcp::no_delay(true), ec);
+      relay->Accept(std::move(s), std::move(r));
+    });
+    listener->Run();
+    port = listener->Port();
+  }
+  asio::signal_set signals(ioc, SIGTERM, SIGINT);
+  signals.async_wait([&](auto, int) { ioc.stop(); });
+  if (write(fd, &port, sizeof port) != sizeof port) _exit(1);
+  close(fd);
+  std::vector<std::thread> pool;
+  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+  ioc.run();
+  for (auto& t : pool) t.join();
+  _exit(0);
+}
+
+struct Child {
+  pid_t pid = 0;
+  unsigned short port = 0;
+};
+
+Child Spawn(int threads, bool echo) {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    RunServerChild(fds[1], threads, echo);
+  }
+  close(fds[1]);
+  Child child{pid, 0};
+  if (read(fds[0], &child.port, sizeof child.port) != sizeof child.port) {
+    std::cerr << "server child failed to start\n";
+    std::exit(1);
+  }
+  close(fds[0]);
+  return child;
+}
+
+struct Stats {
+  std::vector<std::int64_t> rttUs;
+  long deliveries = 0;
+  long sends = 0;
+  void Merge(const Stats& o) {
+    rttUs.insert(rttUs.end(), o.rttUs.begin(), o.rttUs.end());
+    deliveries += o.deliveries;
+    sends += o.sends;
+  }
+};
+
+void Print(const char* name, Stats s, double seconds) {
+  std::sort(s.rttUs.begin(), s.rttUs.end());
+  auto pct = [&](double p) -> double {
+    if (s.rttUs.empty()) return 0;
+    return s.rttUs[std::min(s.rttUs.size() - 1, static_cast<size_t>(p * s.rttUs.size()))] / 1000.0;
+  };
+  std::printf("%-25s sent/s %9.0f  delivered/s %9.0f  rtt ms p50 %6.2f p90 %6.2f p99 %6.2f max %6.2f\n", name,
+              s.sends / seconds, s.deliveries / seconds, pct(0.5), pct(0.9), pct(0.99), pct(1.0));
+}
+
+// One relay client of the load, polled by its driver thread.
+struct LoadClient : RelayEventTarget {
+  RelayClient client;
+  int index = 0;
+  bool fullSpeed = false;
+  bool waiting = false;
+  bool counted = false;
+  std::int64_t nextSendUs = 0;
+  Stats* stats = nullptr;
+  void OnEvent(const RelayEvent& e) override {
+    if (!stats) return;
+    ++stats->deliveries;
+    if (e.Sender == client.LocalActor() && e.CustomData.is_array() && e.CustomData.size() >= 2) {
+      stats->rttUs.push_back(NowUs() - e.CustomData[1].get<std::int64_t>());
+      waiting = false;
+    }
+  }
+  void Send() {
+    client.RaiseEvent(5, RelayValue::array({index, NowUs(), kFiller}), ReceiverGroup::All);
+    ++stats->sends;
+    waiting = true;
+  }
+};
+
+void Drive(std::vector<std::unique_ptr<LoadClient>>& clients, int threads,
+           const std::function<bool(LoadClient&, Stats&)>& step, double seconds, Stats* out,
+           const std::atomic<bool>* stop = nullptr) {
+  std::vector<Stats> per(threads);
+  std::vector<std::thread> pool;
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      while (Clock::now() < end && !(stop && *stop)) {
+        for (size_t i = t; i < clients.size(); i += threads) {
+          clients[i]->client.Service();
+          step(*clients[i], per[t]);
+        }
+      }
+    });
+  }
+  for (auto& p : pool) p.join();
+  if (out) {
+    for (auto& s : per) out->Merge(s);
+  }
+}
+
+// Full speed against the relay with lightweight protocol peers that share one
+// io_context per thread, as the echo peers do: this measures the server, not
+// the per-client io_context of the client layer.
+Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
+  struct Peer {
+    explicit Peer(asio::io_context& ioc) : ws(ioc) {}
+    websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer buffer;
+    std::string out;
+    int index = 0;
+  };
+  std::vector<std::unique_ptr<asio::io_context>> iocs;
+  for (int t = 0; t < threads; ++t) iocs.push_back(std::make_unique<asio::io_context>());
+  std::vector<std::vector<std::unique_ptr<Peer>>> peers(threads);
+  auto readUntil = [](Peer& p, const std::string& op) {
+    for (;;) {
+      p.buffer.consume(p.buffer.size());
+      p.ws.read(p.buffer);
+      auto msg = nlohmann::json::parse(beast::buffers_to_string(p.buffer.data()));
+      if (msg.value("op", "") == op) return;
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    auto p = std::make_unique<Peer>(*iocs[i % threads]);
+    p->index = i;
+    beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
+    p->ws.handshake("127.0.0.1", "/relay");
+    p->ws.text(true);
+    p->ws.write(asio::buffer(std::string(R"({"op":"connect","appVersion":"Raw-1"})")));
+    readUntil(*p, "connected");
+    std::string room = "raw-" + std::to_string(i / 2);
+    std::string op = i % 2 == 0 ? R"({"op":"create","maxPlayers":2,"name":")" + room + "\"}"
+                                : R"({"op":"join","name":")" + room + "\"}";
+    p->ws.write(asio::buffer(op));
+    readUntil(*p, "joined");
+    p->buffer.consume(p->buffer.size());
+    peers[i % threads].push_back(std::move(p));
+  }
+  std::vector<Stats> per(threads);
+  std::atomic<bool> measuring{false};
+  auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      Stats& st = per[t];
+      std::function<void(Peer&)> send = [&](Peer& p) {
+        if (Clock::now() >= end) return;
+        p.out =
+            nlohmann::json{
+                {"op", "event"}, {"code", 5}, {"to", "all"}, {"data", RelayValue::array({p.index, NowUs(), kFiller})}}
+                .dump();
+        if (measuring) ++st.sends;
+        p.ws.async_write(asio::buffer(p.out), [](beast::error_code, std::size_t) {});
+      };
+      std::function<void(Peer&)> read = [&](Peer& p) {
+        p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
+          if (ec) return;
+          auto msg = nlohmann::json::parse(beast::buffers_to_string(p.buffer.data()), nullptr, false);
+          p.buffer.consume(p.buffer.size());
+          if (msg.is_object() && msg.value("op", "") == "event") {
+            if (measuring) ++st.deliveries;
+            const auto& data = msg["data"];
+            if (data.is_array() && data.size() >= 2 && data[0] == p.index) {
+              if (measuring) st.rttUs.push_back(NowUs() - data[1].get<std::int64_t>());
+              send(p);
+            }
+          }
+          if (Clock::now() < end) read(p);
+        });
+      };
+      for (auto& p : peers[t]) {
+        read(*p);
+        send(*p);
+      }
+      iocs[t]->run_until(end + std::chrono::seconds(1));
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  measuring = true;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  measuring = false;
+  for (auto& p : pool) p.join();
+  Stats all;
+  for (auto& st : per) all.Merge(st);
+  return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int n = 200, seconds = 3, threads = 4;
+  double rate = 2;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--clients")
+      n = std::stoi(argv[i + 1]);
+    else if (a == "--seconds")
+      seconds = std::stoi(argv[i + 1]);
+    else if (a == "--rate")
+      rate = std::stod(argv[i + 1]);
+    else if (a == "--threads")
+      threads = std::stoi(argv[i + 1]);
+  }
+  n = std::clamp(n, 2, kMaxClients) / 2 * 2;
+  seconds = std::clamp(seconds, 1, kMaxSeconds);
+  threads = std::clamp(threads, 1, 8);
+  rate = std::clamp(rate, 0.1, 100.0);
+  alarm(seconds * 4 + 60);
+
+  // Children first: fork before this process has threads.
+  Child relay = Spawn(threads, false);
+  Child echo = Spawn(threads, true);
+  std::printf("relay load: %d clients, %d rooms, %d s per phase, %d server threads, %d driver threads\n", n, n / 2,
+              seconds, threads, threads);
+  usleep(200000);
+  long serverBefore = RssKb(relay.pid), selfBefore = RssKb(getpid());
+
+  std::vector<std::unique_ptr<LoadClient>> clients;
+  for (int i = 0; i < n; ++i) {
+    auto c = std::make_unique<LoadClient>();
+    c->index = i;
+    c->client.Settings().Port = relay.port;
+    c->client.SetAppVersion("Load-1");
+    c->client.AddEventTarget(c.get());
+    c->client.Connect();
+    clients.push_back(std::move(c));
+  }
+  auto setupStart = Clock::now();
+  // Even clients create room "load-k", odd ones join it by name once it exists.
+  std::vector<std::atomic<bool>> created(n / 2);
+  std::atomic<int> seated{0};
+  std::atomic<bool> allSeated{false};
+  Drive(
+      clients, threads,
+      [&](LoadClient& c, Stats&) {
+        RelayClient& rc = c.client;
+        if (rc.State() == ClientState::ConnectedToMaster) {
+          RoomOptions two;
+          two.MaxPlayers = 2;
+          if (c.index % 2 == 0)
+            rc.CreateRoom("load-" + std::to_string(c.index / 2), two);
+          else if (created[c.index / 2])
+            rc.JoinRoom("load-" + std::to_string(c.index / 2));
+        }
+        if (c.index % 2 == 0 && rc.InRoom()) created[c.index / 2] = true;
+        if (!c.counted && rc.InRoom() && rc.CurrentRoom()->PlayerCount() == 2) {
+          c.counted = true;
+          if (++seated == n) allSeated = true;
+        }
+        return true;
+      },
+      std::min(20.0, 2.0 + n / 100.0), nullptr, &allSeated);
+  int full = 0;
+  for (auto& c : clients) full += c->client.InRoom() && c->client.CurrentRoom()->PlayerCount() == 2;
+  double setup = std::chrono::duration<double>(Clock::now() - setupStart).count();
+  long serverAfter = RssKb(relay.pid), selfAfter = RssKb(getpid());
+  std::printf("rooms held             %d of %d (all connected and seated in %.2f s)\n", full / 2, n / 2, setup);
+  std::printf("memory per client      server %.1f KiB, client layer %.1f KiB (RSS growth / clients)\n",
+              double(serverAfter - serverBefore) / n, double(selfAfter - selfBefore) / n);
+
+  Stats matchStats;
+  for (auto& c : clients) c->stats = nullptr;
+  auto interval = static_cast<std::int64_t>(1e6 / rate);
+  for (auto& c : clients) c->nextSendUs = NowUs() + (c->index * 7919L) % interval;
+  std::vector<Stats> matchPer(clients.size());
+  for (size_t i = 0; i < clients.size(); ++i) clients[i]->stats = &matchPer[i];
+  Drive(
+      clients, threads,
+      [&](LoadClient& c, Stats&) {
+        if (c.client.InRoom() && NowUs() >= c.nextSendUs) {
+          c.Send();
+          c.nextSendUs += interval;
+        }
+        return true;
+      },
+      seconds, nullptr);
+  for (auto& s : matchPer) matchStats.Merge(s);
+  char label[64];
+  std::snprintf(label, sizeof label, "relay %.1f ev/s/client", rate);
+  Print(label, matchStats, seconds);
+
+  Drive(
+      clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);  // drain
+  std::vector<Stats> fullPer(clients.size());
+  for (size_t i = 0; i < clients.size(); ++i) {
+    clients[i]->stats = &fullPer[i];
+    clients[i]->waiting = false;
+  }
+  Drive(
+      clients, threads,
+      [&](LoadClient& c, Stats&) {
+        if (c.client.InRoom() && !c.waiting) c.Send();
+        return true;
+      },
+      seconds, nullptr);
+  Stats fullStats;
+  for (auto& s : fullPer) fullStats.Merge(s);
+  Print("relay full, client layer", fullStats, seconds);
+  for (auto& c : clients) c->client.Disconnect();
+  Drive(
+      clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);
+  clients.clear();
+
+  // The ceiling: bare Beast echo, same clients count, same payload, one message in flight each.
+  std::string payload =
+      RelayValue{{"op", "event"}, {"code", 5}, {"to", "all"}, {"data", RelayValue::array({0, NowUs(), kFiller})}}
+          .dump();
+  std::vector<Stats> echoPer(threads);
+  std::vector<std::thread> pool;
+  auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
+  std::atomic<bool> measuring{false};
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      asio::io_context ioc;
+      struct Peer {
+        explicit Peer(asio::io_context& ioc) : ws(ioc) {}
+        websocket::stream<beast::tcp_stream> ws;
+        beast::flat_buffer buffer;
+        std::int64_t sentUs = 0;
+      };
+      std::vector<std::unique_ptr<Peer>> peers;
+      std::function<void(Peer&)> loop = [&](Peer& p) {
+        p.sentUs = NowUs();
+        if (measuring) ++echoPer[t].sends;
+        p.ws.async_write(asio::buffer(payload), [&](beast::error_code ec, std::size_t) {
+          if (ec) return;
+          p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
+            if (ec) return;
+            p.buffer.consume(p.buffer.size());
+            if (measuring) {
+              ++echoPer[t].deliveries;
+              echoPer[t].rttUs.push_back(NowUs() - p.sentUs);
+            }
+            if (Clock::now() < end) loop(p);
+          });
+        });
+      };
+      for (int i = t; i < n; i += threads) {
+        auto p = std::make_unique<Peer>(ioc);
+        beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), echo.port));
+        beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
+        p->ws.handshake("127.0.0.1", "/");
+        p->ws.text(true);
+        peers.push_back(std::move(p));
+      }
+      for (auto& p : peers) loop(*p);
+      ioc.run_until(end + std::chrono::seconds(2));
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  measuring = true;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  measuring = false;
+  for (auto& p : pool) p.join();
+  Stats echoStats;
+  for (auto& s : echoPer) echoStats.Merge(s);
+  Stats rawStats = RawRelayFullSpeed(relay.port, n, threads, seconds);
+  Print("relay full, raw peers", rawStats, seconds);
+  Print("bare beast echo", echoStats, seconds);
+  if (echoStats.sends > 0) {
+    std::printf("relay (raw peers) / echo ceiling: %.2f of messages sent, %.2f of messages delivered\n",
+                double(rawStats.sends) / echoStats.sends, double(rawStats.deliveries) / echoStats.deliveries);
+  }
+  kill(relay.pid, SIGTERM);
+  kill(echo.pid, SIGTERM);
+  waitpid(relay.pid, nullptr, 0);
+  waitpid(echo.pid, nullptr, 0);
+  return 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// One client connection of the relay: the WebSocket stream, its ordered
+// output queue, the rate window and the ping/silence timer. Everything about
+// rooms lives in RelayService; the fields marked below belong to it.
+#include <atomic>
+// Boost 1.74 asio needs <utility> first in C++20.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "server/net/Listener.h"
+
+namespace server {
+
+class RelayService;
+struct RelayRoom;
+namespace websocket = beast::websocket;
+
+class RelaySession : public std::enable_shared_from_this<RelaySession> {
+ public:
+  RelaySession(std::shared_ptr<RelayService> service, beast::tcp_stream stream);
+  ~RelaySession();
+
+  // Completes the WebSocket handshake on the already read upgrade request.
+  void Start(Request request);
+  // Queues one text message; callable from any thread. Messages leave in the
+  // order of the calls.
+  void Send(std::shared_ptr<const std::string> text);
+  // Sends what is queued, then a close frame with `code` and `reason`.
+  void Close(websocket::close_code code, std::string reason);
+  // Announced by the client before it goes to the background: silence is
+  // tolerated up to `keepAlive` instead of the usual drop timeout.
+  void SetPaused(bool paused) { paused_ = paused; }
+
+  // Guarded by the service's mutex.
+  std::string appVersion;
+  bool connected = false;
+  std::chrono::milliseconds keepAlive{0};
+  RelayRoom* room = nullptr;
+  int actor = 0;
+
+ private:
+  struct Out {
+    enum Kind { Text, Ping, CloseFrame } kind = Text;
+    std::shared_ptr<const std::string> text;
+    websocket::close_reason reason;
+  };
+
+  void OnAccept(beast::error_code ec);
+  void Read();
+  void OnRead(beast::error_code ec, std::size_t bytes);
+  bool WithinRate();
+  bool Closing();
+  void Push(Out out);
+  void Flush();
+  void Tick();
+  void HardClose();
+  std::int64_t NowMs() const;
+
+  std::shared_ptr<RelayService> service_;
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  asio::steady_timer timer_;
+
+  std::mutex outMutex_;
+  std::deque<Out> out_;
+  std::size_t queuedBytes_ = 0;
+  bool writing_ = false;
+  bool closing_ = false;
+
+  std::atomic<std::int64_t> lastHeardMs_{0};
+  std::atomic<bool> paused_{false};
+  std::int64_t closingSinceMs_ = 0;  // strand only
+  std::int64_t windowStartMs_ = 0;   // strand only
+  int windowCount_ = 0;              // strand only
+  bool open_ = false;                // strand only: handshake done, reading
+  bool admitted_ = false;
+};
+
+}  // namespace server

@@ -1,0 +1,164 @@
+#pragma once
+// A real relay on loopback (listener + service on two io_context threads) and
+// clients that record every callback, polled together by PumpUntil.
+#include <gtest/gtest.h>
+
+// Boost 1.74 asio needs <utility> first in C++20.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online/relay/RelayClient.h"
+#include "server/net/Listener.h"
+#include "server/relay/RelayService.h"
+
+class RelayServer {
+ public:
+  explicit RelayServer(server::RelayOptions options = {}) {
+    service = server::RelayService::Create(options);
+    listener =
+        std::make_shared<server::Listener>(ioc, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
+                                           [](const server::Request& request, const server::tcp::endpoint&) {
+                                             return server::JsonError(request.version(), request.keep_alive(),
+                                                                      server::http::status::not_found, "no such route");
+                                           });
+    listener->AddUpgradeHandler("/relay", [svc = service](server::beast::tcp_stream stream, server::Request request) {
+      svc->Accept(std::move(stream), std::move(request));
+    });
+    listener->Run();
+    port = listener->Port();
+    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { ioc.run(); });
+  }
+  ~RelayServer() {
+    service->Shutdown();
+    listener->Stop();
+    work.reset();
+    ioc.stop();
+    for (auto& t : threads) t.join();
+  }
+
+  server::asio::io_context ioc;
+  std::optional<server::asio::executor_work_guard<server::asio::io_context::executor_type>> work{ioc.get_executor()};
+  std::shared_ptr<server::Listener> listener;
+  std::shared_ptr<server::RelayService> service;
+  unsigned short port = 0;
+  std::vector<std::thread> threads;
+};
+
+// Records callbacks as short strings ("joined", "entered 2", "joinFailed 32758", ...).
+struct Recorder : RelayCallbacks, RelayEventTarget {
+  std::vector<std::string> log;
+  std::vector<RelayEvent> events;
+  std::vector<RelayProperties> propertyUpdates;
+  std::vector<RelayRoomInfo> roomList;
+  bool Has(const std::string& entry) const {
+    for (const auto& e : log) {
+      if (e == entry) return true;
+    }
+    return false;
+  }
+  void OnConnectedToMaster() override { log.push_back("connected"); }
+  void OnDisconnected(DisconnectCause cause) override {
+    log.push_back("disconnected " + std::to_string(static_cast<int>(cause)));
+  }
+  void OnCreatedRoom() override { log.push_back("created"); }
+  void OnCreateRoomFailed(int code, const std::string&) override {
+    log.push_back("createFailed " + std::to_string(code));
+  }
+  void OnJoinedRoom() override { log.push_back("joined"); }
+  void OnJoinRoomFailed(int code, const std::string&) override { log.push_back("joinFailed " + std::to_string(code)); }
+  void OnJoinRandomFailed(int code, const std::string&) override {
+    log.push_back("randomFailed " + std::to_string(code));
+  }
+  void OnLeftRoom() override { log.push_back("left"); }
+  void OnPlayerEnteredRoom(int actor) override { log.push_back("entered " + std::to_string(actor)); }
+  void OnPlayerLeftRoom(int actor) override { log.push_back("playerLeft " + std::to_string(actor)); }
+  void OnMasterClientSwitched(int actor) override { log.push_back("master " + std::to_string(actor)); }
+  void OnRoomPropertiesUpdate(const RelayProperties& changed) override { propertyUpdates.push_back(changed); }
+  void OnRoomListUpdate(const std::vector<RelayRoomInfo>& rooms) override {
+    roomList = rooms;
+    log.push_back("roomList");
+  }
+  void OnOperationFailed(const std::string& request, int code, const std::string&) override {
+    log.push_back("failed " + request + " " + std::to_string(code));
+  }
+  void OnEvent(const RelayEvent& event) override { events.push_back(event); }
+};
+
+struct TestClient {
+  TestClient(unsigned short port, const std::string& version, float keepAlive = 0) {
+    client.Settings().Port = port;
+    client.Settings().PingIntervalMs = 100;
+    client.SetAppVersion(version);
+    client.SetKeepAliveInBackground(keepAlive);
+    client.AddCallbackTarget(&rec);
+    client.AddEventTarget(&rec);
+  }
+  RelayClient client;
+  Recorder rec;
+};
+
+// Services every client until `done` holds or `timeoutMs` passes.
+inline bool PumpUntil(const std::vector<TestClient*>& clients, const std::function<bool()>& done,
+                      int timeoutMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    for (auto* c : clients) c->client.Service();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+inline void Pump(const std::vector<TestClient*>& clients, int ms) {
+  PumpUntil(
+      clients, [] { return false; }, ms);
+}
+
+inline bool ConnectAll(const std::vector<TestClient*>& clients) {
+  for (auto* c : clients) {
+    if (!c->client.Connect()) return false;
+  }
+  return PumpUntil(clients, [&] {
+    for (auto* c : clients) {
+      if (c->client.State() != ClientState::ConnectedToMaster) return false;
+    }
+    return true;
+  });
+}
+
+// A bare synchronous WebSocket peer for sending what a well-behaved client never would.
+struct RawPeer {
+  explicit RawPeer(unsigned short port) : ws(ioc) {
+    namespace asio = boost::asio;
+    auto& sock = boost::beast::get_lowest_layer(ws);
+    sock.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    sock.expires_after(std::chrono::seconds(5));
+    ws.handshake("127.0.0.1", "/relay");
+    ws.text(true);
+  }
+  void Send(const std::string& text) { ws.write(boost::asio::buffer(text)); }
+  // Next message, or "" when the connection ended (error in `ec`).
+  std::string Read(boost::beast::error_code& ec) {
+    boost::beast::flat_buffer buffer;
+    boost::beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
+    ws.read(buffer, ec);
+    return ec ? "" : boost::beast::buffers_to_string(buffer.data());
+  }
+  nlohmann::json ReadJson() {
+    boost::beast::error_code ec;
+    std::string text = Read(ec);
+    return ec ? nlohmann::json() : nlohmann::json::parse(text);
+  }
+  boost::asio::io_context ioc;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
+};
