@@ -7,12 +7,13 @@
 #include "engine/Graphic.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
 #include "match/GameManager.h"
 #include "match/GameMode.h"
 #include "match/SoloPlayDataBase.h"
 #include "playfield/BasePanel.h"
 #include "playfield/Colors.h"
-#include "playfield/PlayfieldResources.h"
+#include "playfield/PieceSound.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleData.h"
@@ -103,7 +104,7 @@ void Block::SetInit(int id, bool isMyPieceValue) {
     Node* shape = imageWithShadowArea->GetNode();
     shape->SetLocalPosition({piece->CentralCoordinateX(), piece->CentralCoordinateY()});
     shape->SetSizeDelta({piece->Width() * 1.5f, piece->Height() * 1.5f});
-    imageWithShadowArea->sprite = PlayfieldResources::LoadSprite("Pieces/" + std::string(PieceTypeName(pieceType)));
+    imageWithShadowArea->sprite = Resources::LoadSprite("Pieces/" + std::string(PieceTypeName(pieceType)));
     imageWithShadowArea->color = color;
     imageWithShadowArea->SetEnabled(imageWithShadowArea->sprite != nullptr);
   }

@@ -4,10 +4,10 @@
 
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
 #include "engine/Text.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"
-#include "playfield/PlayfieldResources.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void GridPanel::SetPanelNum(int value) {
   mineImage->GetNode()->SetActive(value <= 0);
   if (value > 0) return;
   const std::string path = "Skin/Mine/" + std::string(BoardIDName(static_cast<BoardID>(Board::CurrentBoardID())));
-  mineImage->sprite = PlayfieldResources::LoadSprite(path);
+  mineImage->sprite = Resources::LoadSprite(path);
   // Without the art a mine is a dark diamond.
   Node* mine = mineImage->GetNode();
   if (mineImage->sprite) {

@@ -1,7 +1,7 @@
 // Kept apart from the sprite code: the audio and sprite headers each declare
 // their own clip type.
 #include "engine/Audio.h"
-#include "playfield/PlayfieldResources.h"
+#include "playfield/PieceSound.h"
 
 std::string_view PieceSoundClipName(PieceSound sound) {
   switch (sound) {

@@ -2,9 +2,9 @@
 
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "engine/LayoutGroup.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "playfield/GridLayout.h"
 #include "playfield/StageManager.h"
 
 namespace {
@@ -16,9 +16,10 @@ Node* MakeStock(Node* parent, const char* name, Vec2 center, Vec2 size, Vec2 slo
   auto* background = stock->AddComponent<Image>();
   background->raycastTarget = false;
   auto* layout = stock->AddComponent<GridLayout>();
-  layout->columns = columns;
+  layout->constraint = GridLayout::Constraint::FixedColumnCount;
+  layout->constraintCount = columns;
   layout->cellSize = slot;
-  layout->centerRows = true;
+  layout->centerHorizontally = true;
   return stock;
 }
 
@@ -31,7 +32,10 @@ std::unique_ptr<Node> BuildPlayfield(const PlayfieldLayout& layout) {
   Node* field = root->CreateChild("Field");
   field->SetSizeDelta({1000, 1000});
   field->SetLocalPosition(layout.fieldCenter);
-  field->AddComponent<GridLayout>();  // 8 columns of 125
+  auto* cells = field->AddComponent<GridLayout>();  // rows of 8 cells of 125
+  cells->constraint = GridLayout::Constraint::FixedColumnCount;
+  cells->constraintCount = StageManager::DisplayColumns;
+  cells->cellSize = {125, 125};
 
   Node* stock = MakeStock(root.get(), "BlockStockAreas", layout.stockCenter, layout.stockSize, layout.slotSize,
                           layout.stockColumns);

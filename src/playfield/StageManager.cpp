@@ -5,6 +5,7 @@
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
+#include "engine/LayoutGroup.h"
 #include "engine/Node.h"
 #include "match/GameManager.h"
 #include "playfield/BasePanel.h"
@@ -12,7 +13,6 @@
 #include "playfield/Block.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"
-#include "playfield/GridLayout.h"
 #include "playfield/GridPanel.h"
 #include "puzzle/UsedBlocks.h"
 
@@ -254,7 +254,10 @@ void StageManager::CreateField(Node* container) {
   const int rows = std::max(0, RowCount()), cols = std::max(0, ColCount());
   const int boardID = Board::CurrentBoardID();
   const BoolTable& types = PanelTypeTable();
-  if (auto* layout = container->GetComponent<GridLayout>()) layout->columns = std::max(1, cols);
+  if (auto* layout = container->GetComponent<GridLayout>()) {
+    layout->constraint = GridLayout::Constraint::FixedColumnCount;
+    layout->constraintCount = std::max(1, cols);
+  }
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) container->AddChild(types(r, c) ? MakeGridPanel(r, c, boardID) : MakeBlankPanel());
   ApplyLayoutNow(container);

@@ -81,7 +81,7 @@ TEST(GameModeTest, ValuesAndOnlineTest) {
 struct PanelFixture : ::testing::Test {
   HeadlessBackend backend;
   Engine engine{backend};
-  void SetUp() override { PlayfieldResources::ResetForTests(); }
+  void SetUp() override { Resources::ResetForTests(); }
   GridPanel* MakeGrid() { return engine.Root()->AddChild(GridPanel::Build())->GetComponent<GridPanel>(); }
   // A strip's rectangle relative to the cell's lower-left corner.
   static Rect StripRect(Image* edge) {
@@ -110,19 +110,19 @@ TEST_F(PanelFixture, NumberOrMine) {
 
 TEST_F(PanelFixture, MineSpriteComesFromTheUsersBoard) {
   std::string asked;
-  PlayfieldResources::spriteSource = [&](const std::string& path) {
+  Resources::RegisterSpriteProvider("Skin/Mine/", [&](const std::string& path) {
     asked = path;
     auto s = std::make_shared<Sprite>();
     s->path = path;
     return std::shared_ptr<const Sprite>(s);
-  };
+  });
   Board::currentBoardIDSource = [] { return 2; };
   GridPanel* p = MakeGrid();
   p->SetPanelNum(0);
   EXPECT_EQ(asked, "Skin/Mine/Garnet");
   ASSERT_TRUE(p->mineImage->sprite);
   Board::ResetForTests();
-  PlayfieldResources::ResetForTests();
+  Resources::ResetForTests();
 }
 
 TEST_F(PanelFixture, EdgeStripsAndCornerRules) {

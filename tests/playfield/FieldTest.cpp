@@ -9,7 +9,7 @@
 
 #include "engine/Button.h"
 #include "engine/Image.h"
-#include "playfield/GridLayout.h"
+#include "engine/LayoutGroup.h"
 #include "playfield/GridPanel.h"
 #include "PlayfieldFixture.h"
 #include "puzzle/PuzzleRule.h"
@@ -283,7 +283,7 @@ TEST_F(FieldTest, StaticCopiesLeaveTheFieldAlone) {
   field->CreateField(fieldCopy);
   field->CreateBlocks(stockCopy);
   EXPECT_EQ(fieldCopy->ChildCount(), 6);  // no filler cells
-  EXPECT_EQ(layout->columns, 3);
+  EXPECT_EQ(layout->ColumnCount(), 3);
   EXPECT_EQ(fieldCopy->Child(0)->GetComponent<BasePanel>()->PanelNum(), 1);
   EXPECT_EQ(fieldCopy->Child(2)->GetComponent<BasePanel>()->PanelNum(), -1);
   EXPECT_EQ(fieldCopy->Child(4)->GetComponent<BasePanel>()->PanelNum(), 1);

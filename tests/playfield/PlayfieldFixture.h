@@ -22,7 +22,8 @@
 #include "playfield/Block.h"
 #include "playfield/Board.h"
 #include "playfield/PlayfieldBuilder.h"
-#include "playfield/PlayfieldResources.h"
+#include "engine/Resources.h"
+#include "playfield/PieceSound.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleData.h"
@@ -63,7 +64,7 @@ inline void ResetPlayfieldStatics() {
   Block::ResetForTests();
   StageManager::ResetForTests();
   Board::ResetForTests();
-  PlayfieldResources::ResetForTests();
+  Resources::ResetForTests();
   SoloPlayDataBase::ResetForTests();
   Input::ResetForTests();
 }
