@@ -99,19 +99,14 @@ void Block::SetInit(int id, bool isMyPieceValue) {
     Ominos[b]->raycastTarget = touchable;
   }
 
-  Color color = PieceColor();
   if (imageWithShadowArea && piece) {
     Node* shape = imageWithShadowArea->GetNode();
     shape->SetLocalPosition({piece->CentralCoordinateX(), piece->CentralCoordinateY()});
     shape->SetSizeDelta({piece->Width() * 1.5f, piece->Height() * 1.5f});
     imageWithShadowArea->sprite = Resources::LoadSprite("Pieces/" + std::string(PieceTypeName(pieceType)));
-    imageWithShadowArea->color = color;
     imageWithShadowArea->SetEnabled(imageWithShadowArea->sprite != nullptr);
   }
-  // Without the shape art the cells themselves show the piece; with it they
-  // stay as invisible touch targets.
-  bool plain = !imageWithShadowArea || !imageWithShadowArea->sprite;
-  for (Image* omino : Ominos) omino->color = plain ? color : Color::Clear();
+  ApplyPieceColor();
 
   if (touchArea) {
     touchArea->raycastTarget = touchable;
@@ -275,6 +270,16 @@ void Block::UpdateIsUsedOpponentPiece(bool isUsed) {
         .SetLink(node);
   }
   IsUsedOpponentPiece = isUsed;
+}
+
+void Block::ApplyPieceColor() {
+  Color color = PieceColor();
+  if (imageWithShadowArea) imageWithShadowArea->color = color;
+  // Without the shape art the cells themselves show the piece; with it they
+  // stay as invisible touch targets.
+  bool plain = !imageWithShadowArea || !imageWithShadowArea->sprite;
+  for (Image* omino : Ominos) omino->color = plain ? color : Color::Clear();
+  if (!isMyPiece) UpdateOpponentPieceColor();
 }
 
 void Block::UpdateOpponentPieceColor() {

@@ -103,6 +103,9 @@ class Block : public Component,
   void UpdateIsUsedOpponentPiece(bool isUsed);
   void UpdateOpponentPieceColor();
 
+  // Colours the shape (or, without its art, the cells) for the current board.
+  void ApplyPieceColor();
+
   void ExtendTouchArea();
   void ShrinkTouchArea();
   void ChangeScale();
