@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
-// A playable sound. `samples` belongs to the output that made it; the game
-// only passes clips around.
-struct AudioClip {
-  std::string name;
-  float lengthSeconds = 0;
-  std::shared_ptr<void> samples;
-};
+#include "engine/Sprite.h"
+
+// Clips are the engine's AudioClip (engine/Sprite.h): a name, samples and
+// the output's cached upload.
 
 class AudioOutput {
  public:

@@ -1,0 +1,43 @@
+#include "services/AntiTamperParams.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include "services/ServiceConfig.h"
+
+std::string AntiTamperParams::Sign(const std::string& key, const std::string& method, const std::string& target,
+                                   const std::string& timestamp, const std::string& body) {
+  std::string message = method + "\n" + target + "\n" + timestamp + "\n" + body;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), digest, &length);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string AntiTamperParams::TargetOf(const std::string& url) {
+  auto scheme = url.find("://");
+  std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  auto slash = url.find_first_of("/?#", start);
+  if (slash == std::string::npos) return "/";
+  std::string target = url.substr(slash);
+  if (auto hash = target.find('#'); hash != std::string::npos) target.erase(hash);
+  if (target.empty() || target[0] == '?') target = std::string("/") + target;
+  return target;
+}
+
+std::vector<std::pair<std::string, std::string>> AntiTamperParams::Headers(const std::string& method,
+                                                                           const std::string& url,
+                                                                           const std::string& body,
+                                                                           std::int64_t unixSeconds) {
+  const std::string& key = ServiceConfig::Values().appProofKey;
+  if (key.empty()) return {};
+  std::string timestamp = std::to_string(unixSeconds);
+  return {{TimestampHeader, timestamp}, {ProofHeader, Sign(key, method, TargetOf(url), timestamp, body)}};
+}

@@ -1,0 +1,221 @@
+#include "services/ApiManager.h"
+
+#include <memory>
+
+#include "engine/Debug.h"
+#include "engine/StoredSettings.h"
+#include "engine/Time.h"
+#include "engine/http/Http.h"
+#include "services/AntiTamperParams.h"
+#include "services/SaveKeys.h"
+#include "services/ServicesDevLog.h"
+
+std::map<std::string, std::string> ApiManager::customHeaders;
+bool ApiManager::isConnecting = false;
+std::deque<std::function<void()>> ApiManager::connectionQueue;
+
+namespace {
+
+ApiManager* g_instance = nullptr;
+HttpRequestId g_inFlight = 0;
+
+StepSequence Delayed(double seconds, std::function<void()> action) {
+  co_await WaitRealtime(seconds);
+  if (action) action();
+}
+
+}  // namespace
+
+struct ApiManager::RequestSpec {
+  HttpMethod method;
+  std::string url;
+  SendParams sendParams;
+  OnFinish onFinish;
+  OnErrorFinish onErrorFinish;
+  bool paramsIsJson = false;
+  // Filled by the transport's completion.
+  bool done = false;
+  HttpResponse response;
+};
+
+ApiManager* ApiManager::Instance() { return g_instance; }
+
+void ApiManager::Awake() {
+  if (g_instance && g_instance != this) {
+    Debug::LogWarning("a second ApiManager was made; the first one keeps running the requests");
+    return;
+  }
+  g_instance = this;
+  LoadStoredTokens();
+}
+
+void ApiManager::Update() { Http::Poll(); }
+
+void ApiManager::OnDestroy() {
+  if (g_instance != this) return;
+  g_instance = nullptr;
+  // The waiting sequence ends with this component: let the next runner start
+  // afresh instead of waiting for an answer nobody will read.
+  if (g_inFlight) Http::Cancel(g_inFlight);
+  g_inFlight = 0;
+  isConnecting = false;
+}
+
+void ApiManager::Get(const std::string& url, SendParams p, OnFinish f, OnErrorFinish e, bool j) {
+  StartHttpRequest(HttpMethod::Get(), url, std::move(p), std::move(f), std::move(e), j);
+}
+void ApiManager::Post(const std::string& url, SendParams p, OnFinish f, OnErrorFinish e, bool j) {
+  StartHttpRequest(HttpMethod::Post(), url, std::move(p), std::move(f), std::move(e), j);
+}
+void ApiManager::Put(const std::string& url, SendParams p, OnFinish f, OnErrorFinish e, bool j) {
+  StartHttpRequest(HttpMethod::Put(), url, std::move(p), std::move(f), std::move(e), j);
+}
+void ApiManager::Patch(const std::string& url, SendParams p, OnFinish f, OnErrorFinish e, bool j) {
+  StartHttpRequest(HttpMethod::Patch(), url, std::move(p), std::move(f), std::move(e), j);
+}
+void ApiManager::Delete(const std::string& url, SendParams p, OnFinish f, OnErrorFinish e, bool j) {
+  StartHttpRequest(HttpMethod::Delete(), url, std::move(p), std::move(f), std::move(e), j);
+}
+
+void ApiManager::StartHttpRequest(HttpMethod method, const std::string& url, SendParams sendParams,
+                                  OnFinish onFinish, OnErrorFinish onErrorFinish, bool paramsIsJson) {
+  ApiManager* runner = Instance();
+  if (!runner) {
+    Debug::LogError("no ApiManager in the scene: request to " + url + " not sent");
+    if (onErrorFinish) onErrorFinish(NetworkErrorInfo{0, "no request runner"});
+    return;
+  }
+  auto spec = std::make_shared<RequestSpec>();
+  spec->method = method;
+  spec->url = url;
+  spec->sendParams = std::move(sendParams);
+  spec->onFinish = std::move(onFinish);
+  spec->onErrorFinish = std::move(onErrorFinish);
+  spec->paramsIsJson = paramsIsJson;
+  runner->StartSequence(runner->ProcessHttpRequest(std::move(spec)));
+}
+
+// The coroutine only waits; the work is done by plain functions around it.
+StepSequence ApiManager::ProcessHttpRequest(std::shared_ptr<RequestSpec> spec) {
+  if (isConnecting) {
+    connectionQueue.push_back([spec] {
+      StartHttpRequest(spec->method, spec->url, spec->sendParams, spec->onFinish, spec->onErrorFinish,
+                       spec->paramsIsJson);
+    });
+    co_return;
+  }
+  Begin(spec);
+  // A plain frame loop: g++ 12 destroys a capturing lambda built inside a
+  // co_await expression twice, so no closure is made here.
+  while (!spec->done) co_await NextFrame();
+  Complete(*spec);
+}
+
+void ApiManager::Begin(const std::shared_ptr<RequestSpec>& shared) {
+  const RequestSpec& spec = *shared;
+  isConnecting = true;
+  HttpRequest request;
+  request.method = spec.method.ToString();
+  request.url = spec.url;
+  if (spec.sendParams) {
+    const nlohmann::json& params = *spec.sendParams;
+    std::string body = spec.paramsIsJson && params.is_string() ? params.get<std::string>() : params.dump();
+    request.headers.emplace_back("Content-Type", "application/json");
+    for (auto& h : AntiTamperParams::Headers(request.method, spec.url, body, Time::UtcNowMilliseconds() / 1000))
+      request.headers.push_back(h);
+    request.body = std::move(body);
+  }
+  for (const auto& [name, value] : customHeaders) request.headers.emplace_back(name, value);
+
+  ServicesDevLog::Log("通信開始 : " + spec.url);
+  g_inFlight = Http::Send(std::move(request), [shared](const HttpResponse& r) {
+    shared->response = r;
+    shared->done = true;
+  });
+}
+
+void ApiManager::Complete(const RequestSpec& spec) {
+  g_inFlight = 0;
+  isConnecting = false;
+  const HttpResponse& r = spec.response;
+  const std::string status = std::to_string(r.statusCode);
+  if (r.connectionError) {
+    ServicesDevLog::Log("url:" + spec.url + "\nStatusCode: " + status + "\nErrorMessage: " + r.errorText);
+    NetworkErrorInfo error;
+    error.statusCode = r.statusCode;
+    error.errorMessage = r.errorText;
+    if (spec.onErrorFinish) spec.onErrorFinish(error);
+  } else {
+    ServicesDevLog::Log("url:" + spec.url + "\nStatusCode: " + status + "\nContent: " + r.body);
+    if (r.statusCode == 200) {
+      KeepTokens(r);
+      if (spec.onFinish) spec.onFinish(r.body);
+    } else if (spec.onErrorFinish) {
+      NetworkErrorInfo error;
+      error.statusCode = r.statusCode;
+      error.errorMessage = r.body;
+      spec.onErrorFinish(error);
+    }
+  }
+  if (!connectionQueue.empty()) {
+    auto next = std::move(connectionQueue.front());
+    connectionQueue.pop_front();
+    next();
+  }
+}
+
+void ApiManager::KeepTokens(const HttpResponse& response) {
+  bool changed = false;
+  for (const char* name : TokenHeaderNames) {
+    auto value = response.Header(name);
+    if (!value) continue;
+    auto& slot = customHeaders[name];
+    if (slot != *value) {
+      slot = *value;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  nlohmann::json stored = nlohmann::json::object();
+  for (const char* name : TokenHeaderNames) {
+    if (auto it = customHeaders.find(name); it != customHeaders.end()) stored[name] = it->second;
+  }
+  StoredSettings::SetString(Const::SaveKeys::ServiceTokens(), stored.dump());
+}
+
+void ApiManager::LoadStoredTokens() {
+  std::string key = Const::SaveKeys::ServiceTokens();
+  if (!StoredSettings::HasKey(key)) return;
+  nlohmann::json stored = nlohmann::json::parse(StoredSettings::GetString(key), nullptr, false);
+  if (!stored.is_object()) {
+    Debug::LogWarning("stored service tokens are damaged and were not used");
+    return;
+  }
+  for (const char* name : TokenHeaderNames) {
+    auto it = stored.find(name);
+    if (it != stored.end() && it->is_string() && !customHeaders.count(name)) customHeaders[name] = it->get<std::string>();
+  }
+}
+
+void ApiManager::GetTexture(const std::string& url, std::function<void(std::shared_ptr<const Sprite>)> onFinish) {
+  ServicesDevLog::Log("通信開始:" + url);
+  Http::DownloadImage(url, std::move(onFinish), [url](const std::string& error) {
+    ServicesDevLog::Log("url:" + url + "\nErrorMessage: " + error);
+  });
+}
+
+void ApiManager::RunAfterRealtime(double seconds, std::function<void()> action) {
+  ApiManager* runner = Instance();
+  if (!runner) {
+    Debug::LogError("no ApiManager in the scene: a delayed retry was dropped");
+    return;
+  }
+  runner->StartSequence(Delayed(seconds, std::move(action)));
+}
+
+void ApiManager::ResetForTests() {
+  customHeaders.clear();
+  isConnecting = false;
+  connectionQueue.clear();
+  g_inFlight = 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// Owns the one full-screen view on screen. Views are built from templates
+// (builders) by type, placed in `mainWrapper`, and swapped with the
+// ViewTransition on the same node. There is no history: each screen names
+// the screen it goes to.
+//
+//   ViewManager::ChangeView<StageSelectView>();                     // close, then open
+//   ViewManager::ChangeView<TitleView>(&ViewTransition::SlideToRight);
+//   ViewManager::OpenView<MainView>();                              // replace at once
+
+#include <functional>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Debug.h"
+#include "engine/Math.h"
+#include "ui/IView.h"
+#include "ui/NodeTemplate.h"
+#include "ui/SingletonComponent.h"
+#include "ui/ViewTransition.h"
+
+class ViewManager : public SingletonComponent<ViewManager> {
+ public:
+  // Receives every view; its insets are set by SetMargin().
+  Node* mainWrapper = nullptr;
+  // The first one is the view shown at start.
+  std::vector<NodeTemplate> viewTemplates;
+
+  // Run after every view has been built and its open transition started.
+  static std::function<void()> OnChangeView;
+  static bool TopBannerIsOn;
+  static bool BottomBannerIsOn;
+
+  // The view on screen; null before the first view opens. During a change it
+  // names the closing view until its close transition ends.
+  static IView* CurrentView();
+  // The transition component found on the manager's node at start.
+  static ViewTransition* GetViewTransition();
+
+  template <typename T>
+  static void ChangeView(ViewTransition::CloseKind transitionType = &ViewTransition::DiffuseAndContract) {
+    static_assert(std::is_base_of_v<IView, T>, "views implement IView");
+    IView* current = CurrentView();
+    if (!current) return;
+    ViewTransition* transition = GetViewTransition();
+    if (!transition) {
+      OpenView<T>();
+      return;
+    }
+    transition->CloseStart(current, transitionType, [] { OpenView<T>(); });
+  }
+
+  // Removes the current view at once, then builds, initialises and opens T.
+  template <typename T>
+  static IView* OpenView(ViewTransition::OpenKind transitionType = &ViewTransition::DiffuseAndContract) {
+    static_assert(std::is_base_of_v<IView, T>, "views implement IView");
+    ViewManager* self = Instance();
+    if (!self) return nullptr;
+    const NodeTemplate* found = self->FindTemplate<T>();
+    if (!found) {
+      Debug::LogError("ViewManager: no view template carries the requested view");
+      return nullptr;
+    }
+    RemoveCurrentView();
+    return self->Show(self->Place(*found), transitionType);
+  }
+  // Opens the view of a given template without removing anything (start).
+  static IView* OpenView(const NodeTemplate& viewTemplate,
+                         ViewTransition::OpenKind transitionType = &ViewTransition::DiffuseAndContract);
+
+  // Builds and places a copy of the first template carrying T; null (with a
+  // logged error) when none does.
+  template <typename T>
+  static IView* CreateView() {
+    ViewManager* self = Instance();
+    if (!self) return nullptr;
+    const NodeTemplate* found = self->FindTemplate<T>();
+    if (!found) {
+      Debug::LogError("ViewManager: no view template carries the requested view");
+      return nullptr;
+    }
+    return self->Place(*found);
+  }
+  static IView* CreateView(const NodeTemplate& viewTemplate);
+
+  // The manager's own rectangle (the canvas) in layout units.
+  static Vec2 CanvasSize();
+  static float SideMargin();
+  static float TopMargin();
+  static float BottomMargin();
+  static void SetMargin();
+
+  void Awake() override;
+  void Start() override;
+
+  static void ResetForTests();
+
+ private:
+  template <typename T>
+  const NodeTemplate* FindTemplate() const {
+    for (const auto& t : viewTemplates)
+      if (t.Carries<T>()) return &t;
+    return nullptr;
+  }
+  IView* Place(const NodeTemplate& viewTemplate);
+  IView* Show(IView* view, ViewTransition::OpenKind transitionType);
+  static void RemoveCurrentView();
+};

@@ -1,0 +1,223 @@
+// The player record's requests against a fake transport: start-up, the
+// error dialogs and their retries, updates, another player's record.
+#include "ServiceTestSupport.h"
+#include "engine/Application.h"
+#include "engine/JsonRecord.h"
+#include "services/RankingReceivedData.h"
+
+namespace {
+
+using test::FakeTransport;
+
+std::string Envelope(const std::string& id, const std::string& nickname = "ななし") {
+  User u;
+  u.id = id;
+  u.nickname = nickname;
+  u.salt = "s";
+  ReceiveData d;
+  d.user = u;
+  return Json::Dump(d);
+}
+
+class UserTest : public test::ServiceScene {
+ protected:
+  void SetUp() override {
+    ServiceScene::SetUp();
+    Http::SetTransport(&transport);
+  }
+  FakeTransport transport;
+};
+
+TEST_F(UserTest, FirstStartCreatesTheRecordAndStoresItsId) {
+  std::vector<std::string> signups, logins;
+  User::OnSignUp += [&](const std::string& id) { signups.push_back(id); };
+  User::OnLogin += [&](const std::string& id) { logins.push_back(id); };
+  int notices = 0;
+  User::interruptedMatchNotice = [&] { ++notices; };
+  StoredSettings::SetString(User::UserIDSaveKey, "   ");  // blank counts as none
+  User::Initialize();
+  EXPECT_TRUE(loadingOpen);
+  Frames();
+  ASSERT_EQ(transport.log.size(), 1u);
+  EXPECT_EQ(transport.log[0].method, "POST");
+  EXPECT_EQ(transport.log[0].url, "http://127.0.0.1:8080/stg/user");
+  transport.Answer(200, Envelope("id-1"));
+  Frames(2);
+  ASSERT_TRUE(User::Self);
+  EXPECT_EQ(User::Self->id, "id-1");
+  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "id-1");
+  EXPECT_EQ(signups, std::vector<std::string>{"id-1"});
+  EXPECT_EQ(logins, std::vector<std::string>{"id-1"});
+  EXPECT_EQ(notices, 1);
+  EXPECT_FALSE(loadingOpen);
+}
+
+TEST_F(UserTest, FailedOrUnreadableCreateShowsTheDialogAndRetriesOnClose) {
+  User::Initialize();
+  Frames();
+  transport.Refuse();
+  Frames(2);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].header, "Error");
+  EXPECT_EQ(messages[0].body, "データを取得できませんでした。\nこれを閉じると再接続します。");
+  EXPECT_FALSE(loadingOpen);
+  EXPECT_EQ(transport.log.size(), 1u);  // nothing until the dialog closes
+
+  CloseMessage();
+  Frames();
+  ASSERT_EQ(transport.log.size(), 2u);
+  transport.Answer(200, R"({"user": {"id": "x", "level": "high"}})");  // wrong type
+  Frames(2);
+  EXPECT_FALSE(User::Self);
+  ASSERT_EQ(messages.size(), 1u);
+  CloseMessage();
+  Frames();
+  transport.Answer(200, Envelope("id-2"));
+  Frames(2);
+  ASSERT_TRUE(User::Self);
+  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "id-2");
+}
+
+TEST_F(UserTest, StoredIdIsFetchedAndAnotherPlayersRecordDoesNotBecomeSelf) {
+  StoredSettings::SetString(User::UserIDSaveKey, "me");
+  User::Initialize();
+  Frames();
+  EXPECT_EQ(transport.log[0].url, "http://127.0.0.1:8080/stg/user?id=me");
+  transport.Answer(200, Envelope("me", "Me"));
+  Frames(2);
+  ASSERT_TRUE(User::Self);
+  EXPECT_FALSE(loadingOpen);
+
+  std::optional<User> other;
+  User::Get("someone else&x=1", [&](const User& u) { other = u; });
+  Frames();
+  EXPECT_EQ(transport.log[1].url, "http://127.0.0.1:8080/stg/user?id=someone%20else%26x%3D1");
+  transport.Answer(200, Envelope("them", "Them"));
+  Frames(2);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->nickname, "Them");
+  EXPECT_EQ(User::Self->nickname, "Me");
+}
+
+TEST_F(UserTest, UpdateSendsTheWholeRecordAndRetriesWithItsContinuation) {
+  StoredSettings::SetString(User::UserIDSaveKey, "me");
+  User::Initialize();
+  Frames();
+  transport.Answer(200, Envelope("me"));
+  Frames(2);
+
+  int disposable = 0, finished = 0;
+  User::OnUpdatedSelfDisposable = [&] { ++disposable; };
+  User::UpdateIconID("amber");
+  EXPECT_EQ(StoredSettings::GetString(User::local_icon_id), "amber");  // kept even if the update fails
+  Frames();
+  transport.Answer(500, "oops");
+  Frames(2);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].body, "データを更新できませんでした。\nこれを閉じると再接続します。");
+  CloseMessage();
+  Frames();
+  ASSERT_EQ(transport.log.size(), 3u);
+  EXPECT_EQ(transport.log[2].method, "PATCH");
+  auto sent = nlohmann::json::parse(*transport.log[2].body);
+  EXPECT_EQ(sent["icon_id"], "amber");
+  EXPECT_EQ(sent["stats"]["soloModeProgress"]["point"], 0);
+  transport.Answer(200, Envelope("me", "Stored"));
+  Frames(2);
+  EXPECT_EQ(User::Self->nickname, "Stored");
+  EXPECT_EQ(disposable, 1);
+  EXPECT_FALSE(User::OnUpdatedSelfDisposable);
+
+  User::Update([&] { ++finished; });
+  Frames();
+  transport.Answer(200, Envelope("me"));
+  Frames(2);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(disposable, 1);
+}
+
+TEST_F(UserTest, LocalChangesWaitForTheNextUpdate) {
+  User::Self = User{};
+  User::Self->id = "me";
+  User::UpdateExp(70);
+  User::UpdateLevel();
+  User::UpdateRating(1600);
+  EXPECT_EQ(User::Self->level, 2);
+  EXPECT_EQ(User::Self->rating.rating, 1600);
+  Frames();
+  EXPECT_TRUE(transport.log.empty());
+
+  User::SetCurrentOpponentUser("Bot", "kestrel", 12, 3, 1, "ドドド");
+  ASSERT_TRUE(User::CurrentOpponentUser);
+  EXPECT_EQ(User::CurrentOpponentUser->stats.winningStreak, 3);
+  EXPECT_EQ(User::CurrentOpponentUser->rating.rating, 1500);
+
+  Rating::IsWin = [] { return true; };
+  User::Self->rating.rating = 1500;
+  User::UpdateStatus(0);
+  EXPECT_EQ(User::Self->rating.rating, 1516);
+  EXPECT_EQ(transport.log.size(), 1u);  // UpdateStatus sends
+}
+
+TEST_F(UserTest, VersionFetchChecksForUpdatesAndRetriesFailures) {
+  int loaded = 0;
+  Version::OnLoadFinish += [&] { ++loaded; };
+  DeviceInfo::appVersion = "1.3.0";
+  DeviceInfo::platform = "Android";
+  ServiceConfigValues config;
+  config.googlePlayUrl = "https://store.example/brickfield";
+  ServiceConfig::Set(config);
+
+  Version::FetchFromServer();
+  Frames();
+  EXPECT_EQ(transport.log[0].url, "http://127.0.0.1:8080/stg/info/version?id=brick-field");
+  transport.Refuse();
+  Frames(2);
+  EXPECT_FALSE(Version::instance);
+  EXPECT_EQ(Version::RelayMatching(), "");
+  ASSERT_EQ(messages.size(), 1u);
+  CloseMessage();
+  Frames();
+  transport.Answer(200, R"({"latest_app_version_ios":"9.0","latest_app_version_android":"1.4.2",
+                            "updated_date":"x","relay_matching":"7"})");
+  Frames(2);
+  ASSERT_TRUE(Version::instance);
+  EXPECT_EQ(Version::RelayMatching(), "7");
+  EXPECT_EQ(loaded, 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].header, "アップデート");
+  CloseMessage();
+  EXPECT_EQ(openedUrls, std::vector<std::string>{"https://store.example/brickfield"});
+  EXPECT_TRUE(Application::quitRequested);
+}
+
+TEST_F(UserTest, RankingRequestCarriesThePlayersTermsAndReadsTheAnswer) {
+  User::Self = User{};
+  User::Self->id = "me";
+  User::Self->rating.rankingTerm = "2026-12";
+  User::Self->stats.soloModeProgress.rankingTerm = "2026-12-21";
+  EXPECT_EQ(RankingReceivedData::RequestURL(RankingType::Level), "http://127.0.0.1:8080/stg/match/level");
+  EXPECT_EQ(RankingReceivedData::RequestURL(RankingType::Rating), "http://127.0.0.1:8080/stg/match/rating?term=2026-12");
+  EXPECT_EQ(RankingReceivedData::RequestURL(RankingType::SoloModeWeeklyAchievement),
+            "http://127.0.0.1:8080/stg/challenge/weekly?term=2026-12-21");
+  EXPECT_EQ(RankingReceivedData::RequestURL(RankingType::SoloModeCumulativeAchievement),
+            "http://127.0.0.1:8080/stg/challenge/total");
+
+  std::optional<RankingReceivedData> got;
+  std::optional<NetworkErrorInfo> failed;
+  RankingReceivedData::Fetch(RankingType::Level, [&](const RankingReceivedData& d) { got = d; },
+                             [&](const NetworkErrorInfo& e) { failed = e; });
+  Frames();
+  transport.Answer(200, R"({"users":[{"id":"a","rank":1,"level":9},{"id":"me","rank":1,"level":9}]})");
+  Frames(2);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->GetSelfOrder(), "1");
+  RankingReceivedData::Fetch(RankingType::Level, [&](const RankingReceivedData& d) { got = d; },
+                             [&](const NetworkErrorInfo& e) { failed = e; });
+  Frames();
+  transport.Answer(200, R"({"users":"none"})");
+  Frames(2);
+  ASSERT_TRUE(failed);
+}
+
+}  // namespace
