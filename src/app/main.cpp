@@ -13,6 +13,8 @@
 #include "engine/DeviceInfo.h"
 #include "platform/Dev.h"
 #include "ui/AudioManager.h"
+#include "ui/ViewCatalog.h"
+#include "ui/practice/PracticeView.h"
 
 namespace {
 void Usage() {
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
   Engine engine(backend);
   // No sound without a window: every clip name plays silently.
   AudioManager::RegisterSilentClips();
+  ViewCatalog::AddScreen<PracticeView>("Practice", &PracticeView::Build);
   ClientScene::Build(engine);
   if (frames >= 0) {
     backend.RunFrames(engine, static_cast<int>(frames));

@@ -13,12 +13,12 @@
 #include "match/SoloPlayDataBase.h"
 #include "playfield/BasePanel.h"
 #include "playfield/Colors.h"
-#include "playfield/PieceSound.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/PuzzleRule.h"
 #include "puzzle/UsedBlocks.h"
+#include "ui/SoundEffect.h"
 
 bool Block::s_isRightHandedRotation = false;
 Event<> Block::OnClickEvent;
@@ -346,7 +346,7 @@ void Block::OnPointerClick(PointerEventData&) {
       if (Block* b = self.Get()) b->isChangeScaleInterval = false;
     });
     TurnTo(targetAngle_ + 90.0f * static_cast<float>(step), 0.1f);
-    PlayPieceSound(PieceSound::OnRotate);
+    PlaySoundEffect(Const::SE::OnRotate);
   }
   OnClickEvent.Invoke();
 }
@@ -355,7 +355,7 @@ void Block::OnBeginDrag(PointerEventData&) {
   if (!isClickAndDragTarget) return;
   StopMotion();
   isDrag = true;
-  PlayPieceSound(PieceSound::OnBeginDrag);
+  PlaySoundEffect(Const::SE::OnBeginDrag);
   if (selfCanvas) {
     selfCanvas->overrideSorting = true;
     selfCanvas->sortingOrder = DragSortingOrder;
@@ -396,7 +396,7 @@ void Block::OnEndDrag(PointerEventData&) {
         position = {c, r};
         isPlacedOnField = true;
         FillUsedPanelTable(c, r, true);
-        PlayPieceSound(PieceSound::OnEndDrag);
+        PlaySoundEffect(Const::SE::OnEndDrag);
         UsedBlocks::AddUsedBlock(pieceID);
         if (GameMode::IsOnlineMatchMode() && sendUsedBlocks) sendUsedBlocks(UsedBlocks::MyUsedBlocksList);
         if (field->IsCleared())
@@ -405,7 +405,7 @@ void Block::OnEndDrag(PointerEventData&) {
       }
     }
   }
-  PlayPieceSound(PieceSound::OnEndDragFailed);
+  PlaySoundEffect(Const::SE::OnEndDragFailed);
   position = {NotOnField, NotOnField};
   isPlacedOnField = false;
   // Back to the slot; the state is that of the stock at once, only the

@@ -8,6 +8,7 @@
 #include "engine/LayoutGroup.h"
 #include "engine/Node.h"
 #include "match/GameManager.h"
+#include "platform/AppManager.h"
 #include "playfield/BasePanel.h"
 #include "playfield/BlankPanel.h"
 #include "playfield/Block.h"
@@ -17,7 +18,7 @@
 #include "puzzle/UsedBlocks.h"
 
 std::vector<Block*> StageManager::blockList;
-std::function<bool()> StageManager::isDevelopEnvironment;
+std::function<bool()> StageManager::isDevelopEnvironment = StageManager::IsDevelopBuild;
 Ref<StageManager> StageManager::s_instance;
 
 namespace {
@@ -46,9 +47,11 @@ void ApplyLayoutNow(Node* container) {
 
 void StageManager::ResetForTests() {
   blockList.clear();
-  isDevelopEnvironment = nullptr;
+  isDevelopEnvironment = IsDevelopBuild;
   s_instance = Ref<StageManager>();
 }
+
+bool StageManager::IsDevelopBuild() { return AppManager::Environment() == Const::Environment::Develop; }
 
 void StageManager::Awake() {
   s_instance = Ref<StageManager>(this);

@@ -49,9 +49,10 @@ class StageManager : public Component {
   bool isInterval = false;
 
   // Development aids (answer display by space key and debug button) run only
-  // where this says so; start-up points it at the build's environment.
+  // where this says so: by default in the Develop environment of the build.
   static std::function<bool()> isDevelopEnvironment;
   static bool IsDevelopEnvironment() { return isDevelopEnvironment && isDevelopEnvironment(); }
+  static bool IsDevelopBuild();
 
   // The one field of the screen (null when there is none).
   static StageManager* Instance() { return s_instance.Get(); }

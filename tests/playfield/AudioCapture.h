@@ -1,6 +1,5 @@
 #pragma once
-// Records the sound effects played while installed. Kept in its own file:
-// the audio header's clip type clashes with the sprite header's.
+// Records the sound effects played while installed.
 
 #include <string>
 #include <vector>

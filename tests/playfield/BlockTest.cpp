@@ -50,7 +50,7 @@ TEST_F(BlockTest, DropsFollowThePlacementRule) {
     ASSERT_EQ(b->degree, c.taps);
     CapturedEffects().clear();
     DragBlockTo(b, CellCenter(c.column, c.row));
-    EXPECT_EQ(EffectCount(PieceSound::OnBeginDrag), 1);
+    EXPECT_EQ(EffectCount(Const::SE::OnBeginDrag), 1);
     if (c.accepted) {
       EXPECT_TRUE(b->isPlacedOnField);
       EXPECT_EQ(b->position, std::make_pair(c.column, c.row));
@@ -60,7 +60,7 @@ TEST_F(BlockTest, DropsFollowThePlacementRule) {
         EXPECT_TRUE(field->IsUsed(row, col));
       }
       EXPECT_EQ(UsedBlocks::MyUsedBlocksList, std::vector<int>{0});
-      EXPECT_EQ(EffectCount(PieceSound::OnEndDrag), 1);
+      EXPECT_EQ(EffectCount(Const::SE::OnEndDrag), 1);
       EXPECT_EQ(failures, 0);
       EXPECT_NEAR((Grip(b) - CellCenter(c.column, c.row)).Length(), 0.0f, 1e-3);
       EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, 1.0f);
@@ -69,7 +69,7 @@ TEST_F(BlockTest, DropsFollowThePlacementRule) {
       EXPECT_EQ(b->position.first, Block::NotOnField);
       EXPECT_EQ(UsedCount(), 0);
       EXPECT_TRUE(UsedBlocks::MyUsedBlocksList.empty());
-      EXPECT_EQ(EffectCount(PieceSound::OnEndDragFailed), 1);
+      EXPECT_EQ(EffectCount(Const::SE::OnEndDragFailed), 1);
       EXPECT_EQ(failures, 1);
       EXPECT_NEAR((b->GetNode()->LocalPosition() - b->initPos).Length(), 0.0f, 1e-3);
       EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, Block::StockScale);
@@ -162,7 +162,7 @@ TEST_F(BlockTest, TapsTurnInBothDirections) {
     EXPECT_NEAR((b->GetNode()->LocalPosition() - b->SlotPositionFor(expected)).Length(), 0.0f, 1e-3);
     EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, Block::StockScale);
   }
-  EXPECT_EQ(EffectCount(PieceSound::OnRotate), 4);
+  EXPECT_EQ(EffectCount(Const::SE::OnRotate), 4);
   EXPECT_EQ(clicks, 4);
 
   Block::ChangeRotationDirection();
@@ -186,7 +186,7 @@ TEST_F(BlockTest, APlacedPieceDoesNotTurnButReportsTheTap) {
   TapBlock(b);
   EXPECT_EQ(b->degree, 0);
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(EffectCount(PieceSound::OnRotate), 0);
+  EXPECT_EQ(EffectCount(Const::SE::OnRotate), 0);
 }
 
 TEST_F(BlockTest, PickingUpAPlacedPieceAndDroppingItBadlySendsItHome) {

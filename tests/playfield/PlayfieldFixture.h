@@ -23,7 +23,8 @@
 #include "playfield/Board.h"
 #include "playfield/PlayfieldBuilder.h"
 #include "engine/Resources.h"
-#include "playfield/PieceSound.h"
+#include "ui/AudioManager.h"
+#include "ui/Const.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleData.h"
@@ -63,10 +64,19 @@ inline void ResetPlayfieldStatics() {
   GameManager::ResetForTests();
   Block::ResetForTests();
   StageManager::ResetForTests();
+  // Tests run as a release build unless they turn the development aids on.
+  StageManager::isDevelopEnvironment = [] { return false; };
+  AudioManager::ResetForTests();
   Board::ResetForTests();
   Resources::ResetForTests();
   SoloPlayDataBase::ResetForTests();
   Input::ResetForTests();
+}
+
+// The audio manager with a silent clip for every name the game plays.
+inline void InstallAudioManager(Engine& engine) {
+  AudioManager::RegisterSilentClips();
+  engine.Root()->CreateChild("Audio")->AddComponent<AudioManager>();
 }
 
 struct PlayfieldFixture : ::testing::Test {
@@ -80,6 +90,7 @@ struct PlayfieldFixture : ::testing::Test {
     ResetPlayfieldStatics();
     engine = std::make_unique<Engine>(backend);
     InstallAudioCapture();
+    InstallAudioManager(*engine);
     Node* playfield = engine->Root()->AddChild(BuildPlayfield());
     field = playfield->GetComponent<StageManager>();
     controller = engine->Root()->CreateChild("Controller")->AddComponent<CountingGameManager>();
@@ -130,9 +141,9 @@ struct PlayfieldFixture : ::testing::Test {
     for (auto v : field->UsedPanelTable.Cells()) n += v ? 1 : 0;
     return n;
   }
-  int EffectCount(PieceSound s) const {
+  int EffectCount(Const::SE s) const {
     int n = 0;
-    for (auto& e : CapturedEffects()) n += e == PieceSoundClipName(s) ? 1 : 0;
+    for (auto& e : CapturedEffects()) n += e == Const::SEdictionary.at(s) ? 1 : 0;
     return n;
   }
 };

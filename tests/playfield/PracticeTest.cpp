@@ -23,6 +23,7 @@ struct PracticeTest : ::testing::Test {
     ResetPlayfieldStatics();
     InstallAudioCapture();
     engine = std::make_unique<Engine>(backend);
+    InstallAudioManager(*engine);
   }
   void TearDown() override {
     engine.reset();

@@ -7,6 +7,7 @@
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
+#include "engine/Ref.h"
 #include "engine/Random.h"
 #include "engine/Text.h"
 #include "engine/Time.h"
@@ -23,6 +24,8 @@
 #include "puzzle/RandomMatchPuzzleData.h"
 #include "puzzle/StageGenerator.h"
 #include "puzzle/UsedBlocks.h"
+#include "ui/ViewManager.h"
+#include "ui/ViewTransition.h"
 
 namespace {
 
@@ -89,7 +92,8 @@ std::unique_ptr<Node> PracticeView::Build() {
   header->SetLocalPosition({0, 880});
   view->header = header->AddComponent<Image>();
   view->header->raycastTarget = false;
-  AddText(header, "Title", "Practice", 56, {-330, 0}, {400, 120});
+  AddButton(header, "Back", "Back", {-440, 0}, {160, 80})->onClick += [] { GoBack(); };
+  AddText(header, "Title", "Practice", 56, {-220, 0}, {300, 120});
   view->status = AddText(header, "Status", "", 52, {200, 0}, {640, 120});
   view->controller->status = view->status;
 
@@ -154,6 +158,22 @@ void PracticeView::Awake() {
 }
 
 void PracticeView::OnDestroy() { Board::currentBoardIDSource = previousBoardSource_; }
+
+void PracticeView::GoBack() {
+  ViewManager* views = ViewManager::Instance();
+  ViewTransition* transition = ViewManager::GetViewTransition();
+  IView* current = ViewManager::CurrentView();
+  if (!views || views->viewTemplates.empty() || !transition || !current) return;
+  NodeTemplate first = views->viewTemplates.front();
+  Ref<Node> closing(current->Origin());
+  transition->CloseStart(current, &ViewTransition::DiffuseAndContract, [first, closing] {
+    if (Node* old = closing.Get()) {
+      old->SetActive(false);
+      old->Destroy();
+    }
+    ViewManager::OpenView(first);
+  });
+}
 
 std::string PracticeView::SourceName() const {
   if (IsSoloSource()) return "Solo stage " + std::to_string(SoloLevel());

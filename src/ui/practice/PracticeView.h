@@ -6,7 +6,7 @@
 // the next puzzle.
 //
 //   Practice                        PracticeView, PracticeGameManager
-//     Header/Title, Header/Status
+//     Header/Back, Header/Title, Header/Status
 //     SourceRow/Previous, SourceRow/Source, SourceRow/Next, SourceRow/Term
 //     BoardRow/Board0..Board3
 //     Playfield                     the field (see BuildPlayfield)
@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/Component.h"
 #include "match/GameManager.h"
+#include "ui/BaseView.h"
 
 class Button;
 class Image;
@@ -40,7 +40,7 @@ class PracticeGameManager : public GameManager {
   void FinishGame() override {}
 };
 
-class PracticeView : public Component {
+class PracticeView : public BaseView {
  public:
   static constexpr int PackageSourceCount = 4 * 6;
   static constexpr int SoloStageCount = 70;
@@ -77,8 +77,11 @@ class PracticeView : public Component {
   bool IsSoloSource() const { return sourceIndex >= PackageSourceCount; }
   int SoloLevel() const { return sourceIndex - PackageSourceCount + 1; }
 
+  void Initialize() override {}
   void Awake() override;
   void OnDestroy() override;
+  // Back to the first view of the shell.
+  static void GoBack();
 
  private:
   void ApplyBoardColours();
