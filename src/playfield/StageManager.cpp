@@ -60,6 +60,8 @@ void StageManager::Awake() {
   if (!blockTemplate) blockTemplate = Block::Build;
   if (!stockSlotTemplate) stockSlotTemplate = DefaultSlot;
   if (debugButton) {
+    // A development aid: not shown at all in other builds.
+    debugButton->GetNode()->SetActive(IsDevelopEnvironment());
     Ref<StageManager> self(this);
     debugButton->onClick += [self] {
       StageManager* m = self.Get();
@@ -243,6 +245,8 @@ void StageManager::StartAnswerDisplay() {
 }
 
 void StageManager::Update() {
+  if (debugButton && debugButton->GetNode()->ActiveSelf() != IsDevelopEnvironment())
+    debugButton->GetNode()->SetActive(IsDevelopEnvironment());
   if (IsDevelopEnvironment() && Input::GetKey(Key::Space) && !isInterval) StartAnswerDisplay();
   const auto& used = UsedBlocks::OpponentUsedBlocksList;
   for (std::size_t a = 0; a < OpponentBlockList.size(); ++a) {

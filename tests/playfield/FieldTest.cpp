@@ -239,6 +239,7 @@ TEST_F(FieldTest, DevelopmentAidsOnlyInDevelop) {
   Install(GeneratedStage());
   backend.PressKey(*engine, Key::Space);
   ASSERT_TRUE(field->debugButton);
+  EXPECT_FALSE(field->debugButton->GetNode()->ActiveSelf());  // not shown in a release build
   field->debugButton->Press();
   backend.RunSeconds(*engine, 1.5);
   EXPECT_EQ(UsedCount(), 0);
@@ -246,6 +247,8 @@ TEST_F(FieldTest, DevelopmentAidsOnlyInDevelop) {
   EXPECT_EQ(controller->solved, 0);
 
   StageManager::isDevelopEnvironment = [] { return true; };
+  backend.RunFrames(*engine, 1);
+  ASSERT_TRUE(field->debugButton->GetNode()->ActiveSelf());
   field->debugButton->Press();
   EXPECT_TRUE(field->isInterval);
   EXPECT_FALSE(field->debugButton->interactable);

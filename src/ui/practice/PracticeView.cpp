@@ -148,7 +148,6 @@ void PracticeView::Awake() {
   g_practiceBoard = boardID;
   Board::currentBoardIDSource = [] { return g_practiceBoard; };
   if (stageManager && stageManager->debugButton) {
-    stageManager->debugButton->GetNode()->SetActive(StageManager::IsDevelopEnvironment());
     if (Node* label = stageManager->debugButton->GetNode()->Find("Label"))
       if (Text* t = label->GetComponent<Text>()) t->SetText("Answer");
     stageManager->debugButton->GetNode()->SetSizeDelta({240, 80});
