@@ -1,37 +1,73 @@
 // brickfield-server: the game's web service and room relay on one port.
 #include <boost/asio/signal_set.hpp>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/config/ServerConfig.h"
+#include "server/http/WebService.h"
 #include "server/net/Listener.h"
 #include "server/relay/RelayService.h"
+#include "server/store/Store.h"
 
 int main(int argc, char** argv) {
-  std::string address = "127.0.0.1";
-  unsigned short port = 8080;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << "usage: brickfield-server [--address ADDR] [--port PORT]\n";
-      return 0;
-    } else if (arg == "--address" && i + 1 < argc) {
-      address = argv[++i];
-    } else if (arg == "--port" && i + 1 < argc) {
-      port = static_cast<unsigned short>(std::stoi(argv[++i]));
-    } else {
-      std::cerr << "brickfield-server: unknown argument " << arg << " (see --help)\n";
-      return 2;
+  server::ServerConfig config;
+  if (auto code = server::ParseCommandLine(argc, argv, config, std::cout, std::cerr)) return *code;
+
+  unsigned threads = config.threads > 0 ? static_cast<unsigned>(config.threads)
+                                        : std::max(1u, std::thread::hardware_concurrency());
+  std::shared_ptr<server::Store> store;
+  std::shared_ptr<server::WebService> service;
+  std::string keyNote;
+  try {
+    keyNote = server::ResolveAppProofKey(config);
+    server::StoreOptions storeOptions;
+    storeOptions.database = config.database;
+    storeOptions.dataDir = config.dataDir;
+    storeOptions.poolSize = config.databasePool > 0 ? config.databasePool : static_cast<int>(threads);
+    store = server::OpenStore(storeOptions);
+
+    server::WebServiceOptions options;
+    options.appProofKey = config.appProofKey;
+    options.versions = config.versions;
+    options.createPerMinute = config.createPerMinute;
+    options.createBurst = config.createBurst;
+    options.rankingCacheAge = std::chrono::milliseconds(config.rankingCacheMs);
+    options.limits.nicknameMax = static_cast<std::size_t>(config.nicknameMax);
+    options.limits.seTextMax = static_cast<std::size_t>(config.phraseMax);
+    options.trustedProxies = config.trustedProxies;
+    if (config.logRequests) {
+      auto logMutex = std::make_shared<std::mutex>();
+      options.log = [logMutex](const std::string& line) {
+        std::lock_guard lock(*logMutex);
+        std::cout << line << '\n' << std::flush;
+      };
     }
+    service = std::make_shared<server::WebService>(store, std::move(options));
+  } catch (const std::exception& e) {
+    std::cerr << "brickfield-server: " << e.what() << "\n";
+    return 1;
   }
+
   server::asio::io_context ioc;
-  auto listener = std::make_shared<server::Listener>(
-      ioc, server::tcp::endpoint(server::asio::ip::make_address(address), port),
-      [](const server::Request& request, const server::tcp::endpoint&) {
-        return server::JsonError(request.version(), request.keep_alive(), server::http::status::not_found,
-                                 "no such route");
-      });
+  server::ListenerOptions listenerOptions;
+  listenerOptions.bodyLimit = config.bodyLimit;
+  std::shared_ptr<server::Listener> listener;
+  try {
+    listener = std::make_shared<server::Listener>(
+        ioc, server::tcp::endpoint(server::asio::ip::make_address(config.address), config.port),
+        [service](const server::Request& request, const server::tcp::endpoint& remote) {
+          return service->Handle(request, remote);
+        },
+        listenerOptions);
+  } catch (const std::exception& e) {
+    std::cerr << "brickfield-server: cannot listen on " << config.address << ":" << config.port << ": " << e.what()
+              << "\n";
+    return 1;
+  }
+  // Realtime rooms share the port: WebSocket upgrades on /relay.
   auto relay = server::RelayService::Create(server::RelayOptions{});
   listener->AddUpgradeHandler("/relay", [relay](server::beast::tcp_stream stream, server::Request request) {
     relay->Accept(std::move(stream), std::move(request));
@@ -39,11 +75,12 @@ int main(int argc, char** argv) {
   listener->Run();
   server::asio::signal_set signals(ioc, SIGINT, SIGTERM);
   signals.async_wait([&](auto, int) { ioc.stop(); });
-  std::cout << "brickfield-server listening on " << address << ":" << listener->Port() << std::endl;
-  std::vector<std::thread> threads;
-  unsigned n = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned i = 1; i < n; ++i) threads.emplace_back([&] { ioc.run(); });
+  std::cout << "brickfield-server: " << keyNote << "\n"
+            << "brickfield-server: records in " << store->Describe() << "\n"
+            << "brickfield-server listening on " << config.address << ":" << listener->Port() << std::endl;
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
   ioc.run();
-  for (auto& t : threads) t.join();
+  for (auto& t : pool) t.join();
   return 0;
 }

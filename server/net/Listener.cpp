@@ -1,6 +1,7 @@
 #include "server/net/Listener.h"
 
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <iostream>
 
 namespace server {
@@ -55,15 +56,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (ec == http::error::body_limit) {
-      Send(JsonError(11, false, http::status::payload_too_large, "request body too large"));
+      Send(JsonError(11, false, http::status::payload_too_large, "request body too large"), true);
       return;
     }
     if (ec == http::error::header_limit) {
-      Send(JsonError(11, false, http::status::request_header_fields_too_large, "request headers too large"));
+      Send(JsonError(11, false, http::status::request_header_fields_too_large, "request headers too large"), true);
       return;
     }
     if (ec) {
-      Send(JsonError(11, false, http::status::bad_request, "malformed request"));
+      Send(JsonError(11, false, http::status::bad_request, "malformed request"), true);
       return;
     }
     Request request = parser_->release();
@@ -94,17 +95,46 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Send(std::move(response));
   }
 
-  void Send(Response response) {
+  // `unread` says that the client may still be sending what was refused.
+  void Send(Response response, bool unread = false) {
     auto held = std::make_shared<Response>(std::move(response));
     bool close = !held->keep_alive();
     http::async_write(stream_, *held,
-                      [self = shared_from_this(), held, close](beast::error_code ec, std::size_t) {
+                      [self = shared_from_this(), held, close, unread](beast::error_code ec, std::size_t) {
+                        if (!ec && unread) {
+                          self->Linger();
+                          return;
+                        }
                         if (ec || close) {
                           self->Close();
                           return;
                         }
                         self->Read();
                       });
+  }
+
+  // Closing a socket with unread input resets the connection, and the client
+  // may lose the error answer before reading it. So after an answer to a
+  // refused request, stop sending and read (and drop) what the client still
+  // sends, for a bounded time and amount.
+  void Linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    lingerLeft_ = kLingerBytes;
+    stream_.expires_after(std::chrono::seconds(2));
+    DrainSome();
+  }
+
+  void DrainSome() {
+    stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec || n >= self->lingerLeft_) {
+        beast::error_code ignored;
+        self->stream_.socket().close(ignored);
+        return;
+      }
+      self->lingerLeft_ -= n;
+      self->DrainSome();
+    });
   }
 
   void Close() {
@@ -119,6 +149,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades_;
   ListenerOptions options_;
   tcp::endpoint remote_;
+  static constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
+  std::array<char, 16 * 1024> drain_{};
+  std::size_t lingerLeft_ = 0;
 };
 
 }  // namespace

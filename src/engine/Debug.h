@@ -2,6 +2,7 @@
 // The engine's log. Lines go to stderr by default; a sink can replace that
 // (tests capture lines, the client may add a file).
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -21,4 +22,18 @@ class Debug {
   static int WarningCount();
   static int ErrorCount();
   static void ResetForTests();
+
+  // Runs `f`; an exception escaping it is logged as an error naming `where`
+  // instead of ending the program. The frame loop runs every game callback
+  // (lifecycle, input handlers, tween callbacks) through this.
+  template <typename F>
+  static void Guard(const char* where, F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      LogError(std::string(where) + ": " + e.what());
+    } catch (...) {
+      LogError(std::string(where) + ": unknown exception");
+    }
+  }
 };

@@ -130,7 +130,7 @@ void Engine::Frame() {
   ForEachLive([](Component* c) {
     if (!c->started_) {
       c->started_ = true;
-      c->Start();
+      Debug::Guard("Start", [c] { c->Start(); });
     }
   });
   fixedAccumulator_ += static_cast<double>(unscaled) * Time::timeScale;
@@ -139,12 +139,12 @@ void Engine::Frame() {
     fixedAccumulator_ -= Time::fixedDeltaTime;
     Time::deltaTime = Time::fixedDeltaTime;
     ForEachLive([](Component* c) {
-      if (c->started_) c->FixedUpdate();
+      if (c->started_) Debug::Guard("FixedUpdate", [c] { c->FixedUpdate(); });
     });
   }
   Time::deltaTime = frameDelta;
   ForEachLive([](Component* c) {
-    if (c->started_) c->Update();
+    if (c->started_) Debug::Guard("Update", [c] { c->Update(); });
   });
 
   // 4. Sequences and tweens.
@@ -153,7 +153,7 @@ void Engine::Frame() {
 
   // 5. LateUpdate and layout.
   ForEachLive([](Component* c) {
-    if (c->started_) c->LateUpdate();
+    if (c->started_) Debug::Guard("LateUpdate", [c] { c->LateUpdate(); });
   });
   ApplyLayouts(root_.get());
 

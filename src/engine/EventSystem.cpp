@@ -1,5 +1,7 @@
 #include "engine/EventSystem.h"
 
+#include "engine/Debug.h"
+
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
 
@@ -15,7 +17,7 @@ bool Execute(Node* node, F&& f) {
   for (auto& r : comps) {
     Component* c = r.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;
-    f(*dynamic_cast<I*>(c));
+    Debug::Guard("input handler", [&] { f(*dynamic_cast<I*>(c)); });
     any = true;
   }
   return any;

@@ -37,6 +37,8 @@ void WaitUntil::await_suspend(StepSequence::Handle h) {
   SequenceWait w;
   w.kind = SequenceWait::Kind::Predicate;
   w.frame = Time::frameCount;
-  w.predicate = predicate;
+  w.predicate = std::move(*predicate);
+  delete predicate;
+  predicate = nullptr;
   state->wait = std::move(w);
 }

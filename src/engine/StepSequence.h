@@ -145,10 +145,25 @@ sequence_detail::WaitAwaiter EndOfFrame();
 
 // Resumes in the first frame (after Update) in which `predicate` is true; does
 // not wait at all when it is true already.
+//
+// g++ 12 may destroy temporaries of a co_await expression twice. So the
+// awaiter keeps its predicate behind a plain pointer (its own destructor is
+// trivial) and the predicate is built straight from the callable, with no
+// std::function temporary in the expression. A lambda written inline must
+// therefore capture only by reference or plain pointers; build one that
+// owns values (strings, shared pointers) in a named variable first.
 struct WaitUntil {
-  std::function<bool()> predicate;
-  explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
-  bool await_ready() const { return !predicate || predicate(); }
+  template <typename F>
+  explicit WaitUntil(F&& p) : predicate(new std::function<bool()>(std::forward<F>(p))) {}
+  bool await_ready() {
+    if (*predicate && !(*predicate)()) return false;
+    delete predicate;
+    predicate = nullptr;
+    return true;
+  }
+  // Hands the predicate over to the sequence's wait.
   void await_suspend(StepSequence::Handle h);
   void await_resume() const noexcept {}
+
+  std::function<bool()>* predicate;
 };

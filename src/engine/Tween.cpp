@@ -60,7 +60,7 @@ struct TweenCore {
 
 namespace {
 void RunCallback(const std::function<void()>& f) {
-  if (f) f();
+  if (f) Debug::Guard("tween callback", f);
 }
 
 void GotoCore(TweenCore& c, float time, bool inParent);
@@ -72,7 +72,7 @@ void RenderSequence(TweenCore& c, float position) {
     if (item.callback) {
       if (!item.fired && position + 1e-6f >= item.at) {
         item.fired = true;
-        item.callback();
+        RunCallback(item.callback);
       }
       continue;
     }

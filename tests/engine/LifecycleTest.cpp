@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/Button.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
 #include "engine/Time.h"
@@ -135,4 +138,35 @@ TEST_F(EngineFixture, TapOnButtonFoundByPathRunsOnClick) {
   backend.Tap(engine, "Button");
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(backend.Tap(engine, "Nothing"));
+}
+
+TEST_F(EngineFixture, AnExceptionInAGameCallbackIsLoggedAndTheFrameGoesOn) {
+  class Thrower : public Component {
+   public:
+    void Update() override { throw std::runtime_error("clip missing"); }
+  };
+  std::vector<std::string> errors;
+  Debug::SetSink([&](LogLevel level, const std::string& line) {
+    if (level == LogLevel::Error) errors.push_back(line);
+  });
+  engine.Root()->CreateChild("Bad")->AddComponent<Thrower>();
+  engine.Root()->CreateChild("Good")->AddComponent<Recorder>("good");
+  // A button whose handler throws: the tap is logged, nothing else breaks.
+  Node* buttonNode = engine.Root()->CreateChild("Button");
+  buttonNode->SetSize({200, 200});
+  buttonNode->AddComponent<Image>();
+  auto* button = buttonNode->AddComponent<Button>();
+  button->onClick += [] { throw std::runtime_error("handler failed"); };
+
+  backend.RunFrames(engine, 2);
+  EXPECT_TRUE(backend.Tap(engine, "Button"));
+  backend.RunFrames(engine, 1);
+  Debug::SetSink(nullptr);
+
+  // Every frame still updated the healthy component.
+  EXPECT_GE(std::count(g_log.begin(), g_log.end(), "good.Update"), 3);
+  ASSERT_GE(errors.size(), 4u);
+  EXPECT_NE(errors[0].find("Update: clip missing"), std::string::npos);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                          [](const std::string& e) { return e.find("handler failed") != std::string::npos; }));
 }

@@ -1,0 +1,429 @@
+// Load benchmark of the web service on loopback: GET own record, PATCH, each
+// ranking with many stored players, on SQLite and (when a PostgreSQL address
+// is given) PostgreSQL; a constant route gives the ceiling of this machine.
+// Every run is bounded in time; nothing leaves 127.0.0.1.
+//
+//   server_load [--players N] [--duration SECONDS] [--connections N]
+//               [--server-threads N] [--client-threads N] [--postgres URL]
+//               [--stores sqlite,postgres] [--ranking-cache-ms MS]
+//               [--client wrk|builtin|auto]
+// The load comes from wrk when it is installed (it reads large answers far
+// faster than the small built-in client, which remains as a fallback).
+// The PostgreSQL address defaults to BF_TEST_POSTGRES_URL.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "server/http/AppProof.h"
+#include "server/http/Crypto.h"
+#include "server/http/Terms.h"
+#include "server/http/UserRecord.h"
+#include "server/http/WebService.h"
+#include "server/net/Listener.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteStore.h"
+
+namespace {
+
+using namespace server;
+
+struct Settings {
+  int players = 100000;
+  double duration = 5;
+  int connections = 32;
+  int serverThreads = 4;
+  int clientThreads = 4;
+  std::string postgres;
+  std::string stores = "sqlite,postgres";
+  int rankingCacheMs = 1000;  // as the server's default
+  std::string client = "auto";  // "wrk", "builtin" or "auto" (wrk when installed)
+};
+
+std::string LuaString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03u", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool HaveWrk() { return std::system("command -v wrk >/dev/null 2>&1") == 0; }
+
+const char* kKey = "load-benchmark-app-proof-key";
+
+// One keep-alive connection that sends its request again and again until the
+// deadline, timing each answer.
+class Worker : public std::enable_shared_from_this<Worker> {
+ public:
+  Worker(asio::io_context& ioc, unsigned short port, Request request,
+         std::chrono::steady_clock::time_point deadline)
+      : stream_(asio::make_strand(ioc)), port_(port), request_(std::move(request)), deadline_(deadline) {}
+
+  void Start() {
+    stream_.expires_after(std::chrono::seconds(10));
+    stream_.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_),
+                          [self = shared_from_this()](beast::error_code ec) {
+                            if (ec) {
+                              ++self->errors;
+                              return;
+                            }
+                            self->Next();
+                          });
+  }
+
+  std::vector<double> latencies;  // milliseconds
+  std::size_t errors = 0;
+
+ private:
+  void Next() {
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      beast::error_code ec;
+      stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+      return;
+    }
+    started_ = std::chrono::steady_clock::now();
+    stream_.expires_after(std::chrono::seconds(10));
+    http::async_write(stream_, request_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) {
+        ++self->errors;
+        return;
+      }
+      self->response_ = {};
+      http::async_read(self->stream_, self->buffer_, self->response_,
+                       [self](beast::error_code ec2, std::size_t) {
+                         if (ec2) {
+                           ++self->errors;
+                           return;
+                         }
+                         if (self->response_.result_int() != 200) ++self->errors;
+                         self->latencies.push_back(
+                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                       self->started_)
+                                 .count());
+                         self->Next();
+                       });
+    });
+  }
+
+  beast::tcp_stream stream_;
+  unsigned short port_;
+  Request request_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point started_;
+  beast::flat_buffer buffer_;
+  Response response_;
+};
+
+Request MakeRequest(http::verb method, const std::string& target, const std::map<std::string, std::string>& headers,
+                    const std::string& body = "") {
+  Request req{method, target, 11};
+  req.set(http::field::host, "127.0.0.1");
+  for (const auto& [k, v] : headers) req.set(k, v);
+  if (!body.empty()) {
+    req.set(http::field::content_type, "application/json");
+    std::string ts = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    req.set(AppProof::kTimestampHeader, ts);
+    req.set(AppProof::kProofHeader, AppProof::Sign(kKey, std::string(http::to_string(method)), target, ts, body));
+    req.body() = body;
+  }
+  req.keep_alive(true);
+  req.prepare_payload();
+  return req;
+}
+
+// Synchronous one-off request (set-up only).
+Response Once(unsigned short port, const Request& req) {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  http::write(stream, req);
+  beast::flat_buffer buffer;
+  Response res;
+  http::read(stream, buffer, res);
+  return res;
+}
+
+struct Device {
+  std::map<std::string, std::string> tokens;
+  Json user;
+};
+
+void Seed(Store& store, int players) {
+  std::mt19937 rng(12345);
+  auto now = std::chrono::system_clock::now();
+  std::string month = RatingTerm(now), week = SoloTerm(now);
+  const int batch = 10000;
+  for (int start = 0; start < players; start += batch) {
+    std::vector<UserRow> rows;
+    for (int i = start; i < std::min(players, start + batch); ++i) {
+      UserRow row;
+      row.id = crypto::RandomUuid();
+      row.client = crypto::RandomHex(16);
+      row.tokenHash = crypto::Sha256Hex(row.id);
+      Json rec = UserRecord::Create(row.id, crypto::RandomHex(16), month, week);
+      rec["nickname"] = "player" + std::to_string(i);
+      rec["icon_id"] = "Icon" + std::to_string(i % 10);
+      rec["level"] = 1 + static_cast<int>(rng() % 300);
+      rec["exp"] = static_cast<int>(rng() % 1000000);
+      rec["rating"]["rating"] = 1000 + static_cast<int>(rng() % 1500);
+      if (rng() % 10 == 0) rec["rating"]["rankingTerm"] = "2000-01";
+      rec["stats"]["soloModeProgress"]["point"] = rng() % 3 == 0 ? static_cast<int>(rng() % 500) : 0;
+      rec["stats"]["pointInTotal"] = static_cast<int>(rng() % 5000);
+      UserRecord::FillRow(rec, row);
+      row.createdAt = row.updatedAt = 0;
+      rows.push_back(std::move(row));
+    }
+    store.InsertMany("prod", rows);
+  }
+}
+
+struct Scenario {
+  std::string name;
+  std::function<Request(int connection)> request;
+};
+
+void PrintRow(const std::string& storeName, const std::string& scenario, double rps, double p50, double p90,
+              double p99, double max, std::size_t errors) {
+  std::printf("%-9s %-22s %10.0f %8.2f %8.2f %8.2f %8.2f %7zu\n", storeName.c_str(), scenario.c_str(), rps, p50, p90,
+              p99, max, errors);
+  std::fflush(stdout);
+}
+
+// wrk's figure with its unit ("1.23ms", "870.00us", "1.02s") in milliseconds.
+double WrkMs(const std::string& text) {
+  double v = std::atof(text.c_str());
+  if (text.find("us") != std::string::npos) return v / 1000;
+  if (text.find("ms") != std::string::npos) return v;
+  if (text.find('m') != std::string::npos) return v * 60000;
+  return v * 1000;
+}
+
+// Runs wrk (bounded by --duration) with one request per connection's device,
+// taken in turn.
+void RunWithWrk(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
+  auto script = std::filesystem::temp_directory_path() / ("bf-load-" + crypto::RandomHex(6) + ".lua");
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    std::fprintf(f, "local reqs = {}\nlocal i = 0\ninit = function(args)\n");
+    for (int c = 0; c < settings.connections; ++c) {
+      Request req = s.request(c);
+      std::string headers = "{";
+      for (const auto& field : req) {
+        std::string name(field.name_string());
+        if (name == "Host" || name == "Content-Length") continue;
+        headers += "[" + LuaString(name) + "]=" + LuaString(std::string(field.value())) + ",";
+      }
+      headers += "}";
+      std::string body = req.body().empty() ? "nil" : LuaString(req.body());
+      std::fprintf(f, "  reqs[#reqs + 1] = wrk.format(%s, %s, %s, %s)\n",
+                   LuaString(std::string(req.method_string())).c_str(),
+                   LuaString(std::string(req.target())).c_str(), headers.c_str(), body.c_str());
+    }
+    std::fprintf(f, "  i = math.random(#reqs)\nend\nrequest = function()\n  i = i %% #reqs + 1\n  return reqs[i]\nend\n");
+    std::fclose(f);
+  }
+  char cmd[1024];
+  std::snprintf(cmd, sizeof cmd, "wrk -t%d -c%d -d%.0fs --timeout 10s --latency -s %s http://127.0.0.1:%u/ 2>&1",
+                settings.clientThreads, settings.connections, std::max(1.0, settings.duration), script.c_str(), port);
+  std::FILE* pipe = popen(cmd, "r");
+  double rps = 0, p50 = 0, p90 = 0, p99 = 0, max = 0;
+  std::size_t errors = 0;
+  char line[512];
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    std::string l(line);
+    char a[64], b[64], c[64], d[64];
+    if (std::sscanf(line, " Latency %63s %63s %63s", a, b, c) == 3) max = WrkMs(c);
+    if (std::sscanf(line, " 50%% %63s", a) == 1) p50 = WrkMs(a);
+    if (std::sscanf(line, " 90%% %63s", a) == 1) p90 = WrkMs(a);
+    if (std::sscanf(line, " 99%% %63s", a) == 1) p99 = WrkMs(a);
+    if (l.rfind("Requests/sec:", 0) == 0) rps = std::atof(l.c_str() + 13);
+    if (l.find("Non-2xx") != std::string::npos) errors += std::strtoul(l.c_str() + l.find(':') + 1, nullptr, 10);
+    if (std::sscanf(line, " Socket errors: connect %63[^,], read %63[^,], write %63[^,], timeout %63s", a, b, c, d) ==
+        4) {
+      errors += std::strtoul(a, nullptr, 10) + std::strtoul(b, nullptr, 10) + std::strtoul(c, nullptr, 10) +
+                std::strtoul(d, nullptr, 10);
+    }
+  }
+  if (pipe) pclose(pipe);
+  std::filesystem::remove(script);
+  PrintRow(storeName, s.name, rps, p50, p90, p99, max, errors);
+}
+
+void RunScenario(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
+  if (settings.client == "wrk") {
+    RunWithWrk(storeName, s, port, settings);
+    return;
+  }
+  asio::io_context ioc;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(settings.duration));
+  std::vector<std::shared_ptr<Worker>> workers;
+  for (int c = 0; c < settings.connections; ++c) {
+    workers.push_back(std::make_shared<Worker>(ioc, port, s.request(c), deadline));
+    workers.back()->Start();
+  }
+  auto began = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < settings.clientThreads; ++i) threads.emplace_back([&] { ioc.run(); });
+  for (auto& t : threads) t.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::vector<double> all;
+  std::size_t errors = 0;
+  for (auto& w : workers) {
+    all.insert(all.end(), w->latencies.begin(), w->latencies.end());
+    errors += w->errors;
+  }
+  std::sort(all.begin(), all.end());
+  auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
+  PrintRow(storeName, s.name, all.size() / seconds, pct(0.50), pct(0.90), pct(0.99), all.empty() ? 0.0 : all.back(),
+           errors);
+}
+
+void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const Settings& settings) {
+  auto t0 = std::chrono::steady_clock::now();
+  Seed(*store, settings.players);
+  std::fprintf(stderr, "%s: %d players stored in %.1f s\n", storeName.c_str(), settings.players,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+
+  WebServiceOptions options;
+  options.appProofKey = kKey;
+  options.createBurst = 1e9;
+  options.createPerMinute = 1e9;
+  options.rankingCacheAge = std::chrono::milliseconds(settings.rankingCacheMs);
+  auto service = std::make_shared<WebService>(store, options);
+  asio::io_context ioc;
+  auto listener = std::make_shared<Listener>(
+      ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+      [service](const Request& r, const tcp::endpoint& e) { return service->Handle(r, e); });
+  listener->Run();
+  unsigned short port = listener->Port();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < settings.serverThreads; ++i) threads.emplace_back([&] { ioc.run(); });
+
+  // One device (record and tokens) per connection, as real players.
+  std::vector<Device> devices;
+  for (int c = 0; c < settings.connections; ++c) {
+    Response res = Once(port, MakeRequest(http::verb::post, "/prod/user", {}));
+    Device d;
+    for (const char* h : {"access-token", "client", "uid"}) d.tokens[h] = std::string(res[h]);
+    d.user = Json::parse(res.body())["user"];
+    d.user["nickname"] = "bench" + std::to_string(c);
+    d.user["exp"] = 100;
+    devices.push_back(std::move(d));
+  }
+  std::string month = RatingTerm(std::chrono::system_clock::now());
+  std::string week = SoloTerm(std::chrono::system_clock::now());
+  std::vector<Scenario> scenarios = {
+      {"GET /health (ceiling)", [&](int) { return MakeRequest(http::verb::get, "/health", {}); }},
+      {"GET own record",
+       [&](int c) {
+         return MakeRequest(http::verb::get, "/prod/user?id=" + devices[c].tokens["uid"], devices[c].tokens);
+       }},
+      {"PATCH own record",
+       [&](int c) { return MakeRequest(http::verb::patch, "/prod/user", devices[c].tokens, devices[c].user.dump()); }},
+      {"GET match/level", [&](int c) { return MakeRequest(http::verb::get, "/prod/match/level", devices[c].tokens); }},
+      {"GET match/rating",
+       [&](int c) { return MakeRequest(http::verb::get, "/prod/match/rating?term=" + month, devices[c].tokens); }},
+      {"GET challenge/weekly",
+       [&](int c) { return MakeRequest(http::verb::get, "/prod/challenge/weekly?term=" + week, devices[c].tokens); }},
+      {"GET challenge/total",
+       [&](int c) { return MakeRequest(http::verb::get, "/prod/challenge/total", devices[c].tokens); }},
+  };
+  for (const auto& s : scenarios) RunScenario(storeName, s, port, settings);
+  {
+    const int rounds = 200;
+    auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) store->Top("prod", RankingKind::Level, "", 200);
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count() / rounds;
+    std::printf("%-9s %-22s store alone:   %8.1f us per query\n", storeName.c_str(), "top 200 by level", us);
+  }
+  // The handler alone, without sockets: where the time of one request goes.
+  for (const auto& s : scenarios) {
+    Request req = s.request(0);
+    tcp::endpoint remote(asio::ip::make_address("127.0.0.1"), 1);
+    const int rounds = 200;
+    auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) service->Handle(req, remote);
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count() / rounds;
+    std::printf("%-9s %-22s handler alone: %8.1f us per request\n", storeName.c_str(), s.name.c_str(), us);
+  }
+  listener->Stop();
+  ioc.stop();
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (const char* url = std::getenv("BF_TEST_POSTGRES_URL")) settings.postgres = url;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << arg << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--players") settings.players = std::clamp(std::stoi(next()), 1, 1000000);
+    else if (arg == "--duration") settings.duration = std::clamp(std::stod(next()), 0.5, 60.0);
+    else if (arg == "--connections") settings.connections = std::clamp(std::stoi(next()), 1, 512);
+    else if (arg == "--server-threads") settings.serverThreads = std::clamp(std::stoi(next()), 1, 64);
+    else if (arg == "--client-threads") settings.clientThreads = std::clamp(std::stoi(next()), 1, 64);
+    else if (arg == "--postgres") settings.postgres = next();
+    else if (arg == "--stores") settings.stores = next();
+    else if (arg == "--client") settings.client = next();
+    else if (arg == "--ranking-cache-ms") settings.rankingCacheMs = std::clamp(std::stoi(next()), 0, 60000);
+    else {
+      std::cerr << "usage: server_load [--players N] [--duration S] [--connections N] [--server-threads N]\n"
+                   "                   [--client-threads N] [--postgres URL] [--stores sqlite,postgres]\n"
+                   "                   [--ranking-cache-ms MS] [--client wrk|builtin|auto]\n";
+      return arg == "--help" ? 0 : 2;
+    }
+  }
+  if (settings.client == "auto") settings.client = HaveWrk() ? "wrk" : "builtin";
+  std::printf("%d players, %d connections, %.1f s per scenario, %d server threads, %d %s client threads, "
+              "ranking cache %d ms\n",
+              settings.players, settings.connections, settings.duration, settings.serverThreads,
+              settings.clientThreads, settings.client.c_str(), settings.rankingCacheMs);
+  std::printf("%-9s %-22s %10s %8s %8s %8s %8s %7s\n", "store", "scenario", "req/s", "p50 ms", "p90 ms", "p99 ms",
+              "max ms", "errors");
+  if (settings.stores.find("sqlite") != std::string::npos) {
+    auto dir = std::filesystem::temp_directory_path() / ("bf-load-" + crypto::RandomHex(6));
+    std::filesystem::create_directories(dir);
+    {
+      auto store = std::make_shared<SqliteStore>((dir / "load.sqlite3").string(), settings.serverThreads);
+      RunStore("sqlite", store, settings);
+    }
+    std::filesystem::remove_all(dir);
+  }
+  if (settings.stores.find("postgres") != std::string::npos) {
+    if (settings.postgres.empty()) {
+      std::printf("postgres  skipped: no --postgres URL and no BF_TEST_POSTGRES_URL\n");
+    } else {
+      auto store = std::make_shared<PostgresStore>(settings.postgres, "load_" + crypto::RandomHex(6),
+                                                   settings.serverThreads);
+      RunStore("postgres", store, settings);
+      store->DropSchema();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,405 @@
+#include "server/http/WebService.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <set>
+
+#include "server/http/AppProof.h"
+#include "server/http/Crypto.h"
+#include "server/http/Terms.h"
+
+namespace server {
+
+namespace {
+
+constexpr std::size_t kIdMax = 64;
+constexpr std::size_t kTermMax = 32;
+constexpr int kWriteTries = 5;
+constexpr std::size_t kRankingCacheEntries = 64;
+
+const char* kTokenHeader = "access-token";
+const char* kClientHeader = "client";
+const char* kUidHeader = "uid";
+
+int FromHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && FromHex(text[i + 1]) >= 0 && FromHex(text[i + 2]) >= 0) {
+      out += static_cast<char>(FromHex(text[i + 1]) * 16 + FromHex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Text that is safe on one log line.
+std::string Printable(std::string_view text, std::size_t max) {
+  std::string out;
+  for (char c : text.substr(0, max)) {
+    auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f || u >= 0x80) ? '?' : c;
+  }
+  if (text.size() > max) out += "...";
+  return out;
+}
+
+std::string UtcStamp(std::chrono::system_clock::time_point t) {
+  std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+Response JsonText(const Request& request, std::string body) {
+  Response res{http::status::ok, request.version()};
+  res.set(http::field::content_type, "application/json");
+  res.set(http::field::cache_control, "no-store");
+  res.keep_alive(request.keep_alive());
+  res.body() = std::move(body);
+  res.prepare_payload();
+  return res;
+}
+
+Response JsonOk(const Request& request, const Json& body) { return JsonText(request, body.dump()); }
+
+Response Fail(const Request& request, http::status status, const std::string& message) {
+  Response res = JsonError(request.version(), request.keep_alive(), status, message);
+  res.set(http::field::cache_control, "no-store");
+  return res;
+}
+
+std::string Header(const Request& request, const char* name) { return std::string(request[name]); }
+
+std::string_view View(boost::beast::string_view v) { return {v.data(), v.size()}; }
+
+std::int64_t UnixSeconds(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct WebService::Target {
+  std::string path;
+  std::map<std::string, std::string> query;
+
+  explicit Target(std::string_view target) {
+    auto q = target.find('?');
+    path = std::string(target.substr(0, q));
+    if (q == std::string_view::npos) return;
+    std::string_view rest = target.substr(q + 1);
+    while (!rest.empty()) {
+      auto amp = rest.find('&');
+      std::string_view pair = rest.substr(0, amp);
+      auto eq = pair.find('=');
+      std::string key = Decode(pair.substr(0, eq));
+      std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
+      query.emplace(std::move(key), std::move(value));
+      if (amp == std::string_view::npos) break;
+      rest = rest.substr(amp + 1);
+    }
+  }
+  const std::string* Param(const char* key) const {
+    auto it = query.find(key);
+    return it == query.end() ? nullptr : &it->second;
+  }
+};
+
+WebService::WebService(std::shared_ptr<Store> store, WebServiceOptions options)
+    : store_(std::move(store)),
+      options_(std::move(options)),
+      createLimiter_(options_.createPerMinute, options_.createBurst) {
+  if (options_.appProofKey.size() < 16) throw std::invalid_argument("the app proof key must have at least 16 bytes");
+}
+
+std::chrono::system_clock::time_point WebService::Now() const {
+  return options_.clock ? options_.clock() : std::chrono::system_clock::now();
+}
+
+std::string WebService::ClientAddress(const Request& request, const tcp::endpoint& remote) const {
+  std::string peer = remote.address().to_string();
+  const auto& proxies = options_.trustedProxies;
+  if (std::find(proxies.begin(), proxies.end(), peer) == proxies.end()) return peer;
+  std::string forwarded = Header(request, "X-Forwarded-For");
+  // The proxy appends the address it saw; earlier entries come from the client.
+  auto comma = forwarded.rfind(',');
+  std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+  last.erase(0, last.find_first_not_of(' '));
+  last.erase(last.find_last_not_of(' ') + 1);
+  beast::error_code ec;
+  auto address = asio::ip::make_address(last, ec);
+  return ec ? peer : address.to_string();
+}
+
+Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
+  auto started = std::chrono::steady_clock::now();
+  std::string client = ClientAddress(request, remote);
+  Response response;
+  try {
+    response = Route(request, client);
+  } catch (const std::exception& e) {
+    // The operator sees what failed; the client learns nothing about it.
+    std::cerr << "request failed: " << Printable(View(request.target()), 200) << ": " << e.what() << std::endl;
+    response = Fail(request, http::status::internal_server_error, "internal error");
+  }
+  if (options_.log) {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1fms", ms);
+    options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + client + " " +
+                 Printable(View(request.method_string()), 16) + " " + Printable(View(request.target()), 200) + " " +
+                 std::to_string(response.result_int()) + " " + took);
+  }
+  return response;
+}
+
+Response WebService::Route(const Request& request, const std::string& client) {
+  Target target(View(request.target()));
+  const std::string& path = target.path;
+  if (path == "/health") {
+    if (request.method() != http::verb::get) return Fail(request, http::status::method_not_allowed, "use GET");
+    return JsonOk(request, Json{{"status", "ok"}});
+  }
+
+  std::string env;
+  std::string route;
+  for (const char* e : {"stg", "prod"}) {
+    std::string prefix = std::string("/") + e + "/";
+    if (path.rfind(prefix, 0) == 0) {
+      env = e;
+      route = path.substr(prefix.size());
+    }
+  }
+  static const std::set<std::string> kGetRoutes = {"match/level", "match/rating", "challenge/weekly",
+                                                   "challenge/total", "info/version"};
+  if (env.empty() || (route != "user" && !kGetRoutes.count(route))) {
+    return Fail(request, http::status::not_found, "no such route");
+  }
+
+  // Requests with a body must prove that they come from the app; a proof
+  // sent without a body must be right too.
+  bool hasBody = !request.body().empty();
+  std::string proof = Header(request, AppProof::kProofHeader);
+  if (hasBody || !proof.empty()) {
+    auto result = AppProof::Verify(options_.appProofKey, std::string(request.method_string()),
+                                   std::string(request.target()), Header(request, AppProof::kTimestampHeader),
+                                   request.body(), proof, Now());
+    switch (result) {
+      case AppProof::Result::Ok: break;
+      case AppProof::Result::Missing: return Fail(request, http::status::unauthorized, "app proof missing");
+      case AppProof::Result::Stale: return Fail(request, http::status::unauthorized, "app proof expired");
+      case AppProof::Result::Wrong: return Fail(request, http::status::unauthorized, "app proof invalid");
+    }
+  }
+
+  if (route == "user") {
+    switch (request.method()) {
+      case http::verb::post: return CreateUser(request, env, client);
+      case http::verb::get: return GetUser(request, env, target);
+      case http::verb::patch: return PatchUser(request, env);
+      default: {
+        auto res = Fail(request, http::status::method_not_allowed, "use GET, POST or PATCH");
+        res.set(http::field::allow, "GET, POST, PATCH");
+        return res;
+      }
+    }
+  }
+  if (request.method() != http::verb::get) {
+    auto res = Fail(request, http::status::method_not_allowed, "use GET");
+    res.set(http::field::allow, "GET");
+    return res;
+  }
+  if (route == "match/level") return GetRanking(request, env, RankingKind::Level, target);
+  if (route == "match/rating") return GetRanking(request, env, RankingKind::Rating, target);
+  if (route == "challenge/weekly") return GetRanking(request, env, RankingKind::SoloWeekly, target);
+  if (route == "challenge/total") return GetRanking(request, env, RankingKind::SoloTotal, target);
+  return GetVersion(request, env, target);
+}
+
+Response WebService::CreateUser(const Request& request, const std::string& env, const std::string& client) {
+  auto now = Now();
+  if (!createLimiter_.Allow(client, now)) {
+    return Fail(request, http::status::too_many_requests, "too many new records from this address; try later");
+  }
+  std::string token = crypto::RandomToken(32);
+  UserRow row;
+  row.client = crypto::RandomHex(16);
+  row.tokenHash = crypto::Sha256Hex(token);
+  row.createdAt = row.updatedAt = UnixSeconds(now);
+  Json record;
+  for (int attempt = 0;; ++attempt) {
+    row.id = crypto::RandomUuid();
+    record = UserRecord::Create(row.id, crypto::RandomHex(16), RatingTerm(now), SoloTerm(now));
+    UserRecord::FillRow(record, row);
+    if (store_->Insert(env, row)) break;
+    if (attempt >= 3) throw std::runtime_error("could not find a free record id");
+  }
+  Response res = JsonOk(request, Json{{"user", record}});
+  res.set(kTokenHeader, token);
+  res.set(kClientHeader, row.client);
+  res.set(kUidHeader, row.id);
+  return res;
+}
+
+bool WebService::Owns(const Request& request, const UserRow& row) {
+  std::string uid = Header(request, kUidHeader);
+  std::string client = Header(request, kClientHeader);
+  std::string token = Header(request, kTokenHeader);
+  if (uid.empty() || client.empty() || token.empty() || uid != row.id) return false;
+  bool clientOk = crypto::ConstantTimeEquals(row.client, client);
+  bool tokenOk = crypto::ConstantTimeEquals(row.tokenHash, crypto::Sha256Hex(token));
+  return clientOk && tokenOk;
+}
+
+std::optional<UserRow> WebService::Owner(const Request& request, const std::string& env) {
+  std::string uid = Header(request, kUidHeader);
+  if (uid.empty() || uid.size() > kIdMax) return std::nullopt;
+  auto row = store_->Find(env, uid);
+  if (!row || !Owns(request, *row)) return std::nullopt;
+  return row;
+}
+
+std::optional<std::pair<UserRow, Json>> WebService::Load(const std::string& env, const std::string& id) {
+  for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+    auto row = store_->Find(env, id);
+    if (!row) return std::nullopt;
+    Json record = Json::parse(row->record);
+    auto now = Now();
+    if (!UserRecord::TurnTerms(record, RatingTerm(now), SoloTerm(now))) return std::make_pair(*row, record);
+    std::int64_t expected = row->revision;
+    UserRecord::FillRow(record, *row);
+    row->updatedAt = UnixSeconds(now);
+    if (store_->Update(env, *row, expected)) {
+      row->revision = expected + 1;
+      return std::make_pair(*row, record);
+    }
+  }
+  throw std::runtime_error("record kept changing while its terms were turned");
+}
+
+Response WebService::GetUser(const Request& request, const std::string& env, const Target& target) {
+  const std::string* id = target.Param("id");
+  if (!id || id->empty()) return Fail(request, http::status::bad_request, "id is missing");
+  if (id->size() > kIdMax) return Fail(request, http::status::not_found, "no such record");
+  auto loaded = Load(env, *id);
+  if (!loaded) return Fail(request, http::status::not_found, "no such record");
+  bool own = Owns(request, loaded->first);
+  return JsonOk(request, Json{{"user", own ? loaded->second : UserRecord::ForOthers(loaded->second)}});
+}
+
+Response WebService::PatchUser(const Request& request, const std::string& env) {
+  auto owner = Owner(request, env);
+  if (!owner) return Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong");
+  Json sent;
+  try {
+    sent = Json::parse(request.body());
+  } catch (const Json::parse_error&) {
+    return Fail(request, http::status::bad_request, "the body is not JSON");
+  }
+  Json checked;
+  try {
+    checked = UserRecord::Check(sent, options_.limits);
+  } catch (const RecordError& e) {
+    return Fail(request, http::status::bad_request, e.what());
+  }
+  if (checked["id"] != owner->id) {
+    return Fail(request, http::status::unauthorized, "not authorised: a record can be changed only by its owner");
+  }
+  std::optional<UserRow> row = owner;
+  for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+    if (attempt > 0) row = store_->Find(env, owner->id);
+    if (!row) return Fail(request, http::status::not_found, "no such record");
+    Json stored = Json::parse(row->record);
+    Json record = checked;
+    for (const char* owned : {"id", "salt", "rank", "isCVMember"}) record[owned] = stored.at(owned);
+    // Progress sent under another week than the current one is last week's:
+    // the new week starts afresh.
+    auto now = Now();
+    UserRecord::TurnTerms(record, RatingTerm(now), SoloTerm(now));
+    std::int64_t expected = row->revision;
+    UserRecord::FillRow(record, *row);
+    row->updatedAt = UnixSeconds(now);
+    if (store_->Update(env, *row, expected)) return JsonOk(request, Json{{"user", record}});
+  }
+  throw std::runtime_error("record kept changing while it was updated");
+}
+
+Response WebService::GetRanking(const Request& request, const std::string& env, RankingKind kind,
+                                const Target& target) {
+  auto now = Now();
+  std::string currentWeek = SoloTerm(now);
+  std::string term;
+  if (kind == RankingKind::Rating || kind == RankingKind::SoloWeekly) {
+    const std::string* sent = target.Param("term");
+    term = sent && !sent->empty() ? *sent : (kind == RankingKind::Rating ? RatingTerm(now) : currentWeek);
+    if (term.size() > kTermMax) return Fail(request, http::status::bad_request, "term is too long");
+  }
+  // Terms come from clients, so the cache is kept small whatever they send.
+  std::string cacheKey = env + "|" + std::to_string(static_cast<int>(kind)) + "|" + term;
+  if (options_.rankingCacheAge.count() > 0) {
+    std::lock_guard lock(rankingMutex_);
+    auto it = rankingCache_.find(cacheKey);
+    if (it != rankingCache_.end() && now >= it->second.madeAt && now - it->second.madeAt < options_.rankingCacheAge) {
+      return JsonText(request, it->second.body);
+    }
+  }
+  auto rows = store_->Top(env, kind, term, options_.rankingSize);
+  Json users = Json::array();
+  int rank = 0;
+  long long previous = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    int point = r.soloTerm == currentWeek || kind == RankingKind::SoloWeekly ? r.soloPoint : 0;
+    long long value = 0;
+    switch (kind) {
+      case RankingKind::Level: value = r.level; break;
+      case RankingKind::Rating: value = r.rating; break;
+      case RankingKind::SoloWeekly: value = r.soloPoint; break;
+      case RankingKind::SoloTotal: value = r.pointInTotal; break;
+    }
+    // Equal values share the place of the first of them (1, 2, 2, 4).
+    if (i == 0 || value != previous) rank = static_cast<int>(i) + 1;
+    previous = value;
+    Json u = Json::object();
+    u["id"] = r.id;
+    u["icon_id"] = r.iconId;
+    u["nickname"] = r.nickname;
+    u["rating"] = r.rating;
+    u["level"] = r.level;
+    u["point"] = point;
+    u["pointInTotal"] = r.pointInTotal;
+    u["rank"] = rank;
+    users.push_back(std::move(u));
+  }
+  std::string body = Json{{"users", std::move(users)}}.dump();
+  if (options_.rankingCacheAge.count() > 0) {
+    std::lock_guard lock(rankingMutex_);
+    if (rankingCache_.size() >= kRankingCacheEntries) rankingCache_.clear();
+    rankingCache_[cacheKey] = CachedRanking{now, body};
+  }
+  return JsonText(request, std::move(body));
+}
+
+Response WebService::GetVersion(const Request& request, const std::string& env, const Target& target) {
+  const std::string* id = target.Param("id");
+  if (!id || id->empty()) return Fail(request, http::status::bad_request, "id is missing");
+  auto it = options_.versions.find(env);
+  if (*id != kAppId || it == options_.versions.end()) return Fail(request, http::status::not_found, "no such app");
+  return JsonOk(request, it->second);
+}
+
+}  // namespace server

@@ -1,0 +1,41 @@
+#pragma once
+// Records in PostgreSQL through libpqxx, with a pool of connections that each
+// prepare the statements once.
+
+#include <memory>
+#include <string>
+
+#include "server/store/ConnectionPool.h"
+#include "server/store/Store.h"
+
+namespace server {
+
+class PostgresConnection;
+
+class PostgresStore : public Store {
+ public:
+  // `url` is a libpq connection URI; `schema` must be a plain identifier.
+  PostgresStore(const std::string& url, const std::string& schema, int poolSize);
+  ~PostgresStore() override;
+
+  bool Insert(const std::string& env, const UserRow& row) override;
+  void InsertMany(const std::string& env, const std::vector<UserRow>& rows) override;
+  std::optional<UserRow> Find(const std::string& env, const std::string& id) override;
+  bool Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) override;
+  std::vector<RankingRow> Top(const std::string& env, RankingKind kind, const std::string& term,
+                              int limit) override;
+  std::string Describe() const override;
+
+  // Drops the schema with everything in it (tests clean up after themselves).
+  void DropSchema();
+
+ private:
+  template <typename F>
+  auto WithConnection(F&& f);
+
+  std::string described_;
+  std::string schema_;
+  std::unique_ptr<ConnectionPool<PostgresConnection>> pool_;
+};
+
+}  // namespace server

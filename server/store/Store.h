@@ -1,0 +1,86 @@
+#pragma once
+// Storage of player records behind one interface, with an SQLite and a
+// PostgreSQL implementation. A record is kept whole as JSON text; the columns
+// beside it are copies of the fields that rankings sort and filter by.
+// Every record belongs to one environment ("stg" or "prod"), so the two
+// environments never see each other's data.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct UserRow {
+  std::string id;
+  std::string client;      // device id issued with the token
+  std::string tokenHash;   // SHA-256 of the access token; the token itself is never stored
+  std::int64_t revision = 0;
+  std::string nickname;
+  std::string iconId;
+  int level = 1;
+  int rating = 0;
+  std::string ratingTerm;
+  std::string soloTerm;
+  int soloPoint = 0;
+  int pointInTotal = 0;
+  std::string record;      // the whole record as JSON text
+  std::int64_t createdAt = 0;  // unix seconds
+  std::int64_t updatedAt = 0;
+};
+
+enum class RankingKind { Level, Rating, SoloWeekly, SoloTotal };
+
+struct RankingRow {
+  std::string id;
+  std::string nickname;
+  std::string iconId;
+  int level = 0;
+  int rating = 0;
+  std::string soloTerm;
+  int soloPoint = 0;
+  int pointInTotal = 0;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Adds a new record; false when its id is already taken.
+  virtual bool Insert(const std::string& env, const UserRow& row) = 0;
+  // Adds many records in one transaction (seeding, benchmarks).
+  virtual void InsertMany(const std::string& env, const std::vector<UserRow>& rows) = 0;
+  virtual std::optional<UserRow> Find(const std::string& env, const std::string& id) = 0;
+  // Replaces the record when its stored revision is still `expectedRevision`;
+  // the stored revision becomes expectedRevision + 1. False when the record is
+  // missing or was changed in between (the caller reads again and retries).
+  virtual bool Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) = 0;
+  // The best `limit` entries of one ranking, best first, ties by id. `term`
+  // filters the rating and weekly rankings; the solo rankings list only
+  // players with points.
+  virtual std::vector<RankingRow> Top(const std::string& env, RankingKind kind, const std::string& term,
+                                      int limit) = 0;
+  // Where the data lives, without credentials (for the start-up log).
+  virtual std::string Describe() const = 0;
+};
+
+struct StoreOptions {
+  // "postgresql://..." / "postgres://..." for PostgreSQL; anything else is an
+  // SQLite file path (relative paths are taken inside dataDir).
+  std::string database;
+  std::string dataDir = "data";
+  int poolSize = 4;
+  // PostgreSQL schema that holds the tables (tests use one schema each).
+  std::string schema = "public";
+};
+
+std::unique_ptr<Store> OpenStore(const StoreOptions& options);
+
+// True for names made of [a-z0-9_] starting with a letter or '_', at most 63
+// characters: the only schema names accepted, since a name cannot be a query
+// parameter.
+bool IsPlainIdentifier(const std::string& name);
+
+}  // namespace server

@@ -1,0 +1,142 @@
+// The same suite runs against SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestStores.h"
+
+namespace {
+
+using server::RankingKind;
+using server::UserRow;
+using test::StoreKind;
+
+UserRow Row(const std::string& id, int level, int rating = 1500, int soloPoint = 0, int total = 0,
+            const std::string& ratingTerm = "2026-12", const std::string& soloTerm = "2026-12-21") {
+  UserRow r;
+  r.id = id;
+  r.client = "client-" + id;
+  r.tokenHash = "hash-" + id;
+  r.nickname = "name " + id;
+  r.iconId = "Icon";
+  r.level = level;
+  r.rating = rating;
+  r.ratingTerm = ratingTerm;
+  r.soloTerm = soloTerm;
+  r.soloPoint = soloPoint;
+  r.pointInTotal = total;
+  r.record = nlohmann::json{{"id", id}}.dump();
+  r.createdAt = r.updatedAt = 1000;
+  return r;
+}
+
+std::vector<std::string> Ids(const std::vector<server::RankingRow>& rows) {
+  std::vector<std::string> ids;
+  for (const auto& r : rows) ids.push_back(r.id);
+  return ids;
+}
+
+class StoreTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    store_ = test::MakeStore(GetParam(), reason);
+    if (!store_) GTEST_SKIP() << reason;
+  }
+  std::shared_ptr<server::Store> store_;
+};
+
+TEST_P(StoreTest, KeepsWholeRecordsAndRefusesTakenIds) {
+  UserRow row = Row("a", 3);
+  row.record = R"({"id":"a","nickname":"x"})";
+  ASSERT_TRUE(store_->Insert("stg", row));
+  EXPECT_FALSE(store_->Insert("stg", Row("a", 9)));
+
+  auto found = store_->Find("stg", "a");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->record, row.record);
+  EXPECT_EQ(found->level, 3);
+  EXPECT_EQ(found->client, "client-a");
+  EXPECT_EQ(found->tokenHash, "hash-a");
+  EXPECT_EQ(found->revision, 0);
+  EXPECT_FALSE(store_->Find("stg", "b"));
+}
+
+TEST_P(StoreTest, EnvironmentsKeepSeparateData) {
+  ASSERT_TRUE(store_->Insert("stg", Row("a", 3)));
+  EXPECT_FALSE(store_->Find("prod", "a"));
+  ASSERT_TRUE(store_->Insert("prod", Row("a", 5)));
+  EXPECT_EQ(store_->Find("stg", "a")->level, 3);
+  EXPECT_EQ(store_->Find("prod", "a")->level, 5);
+  EXPECT_EQ(store_->Top("prod", RankingKind::Level, "", 10).size(), 1u);
+}
+
+TEST_P(StoreTest, UpdateNeedsTheRevisionItWasReadAt) {
+  ASSERT_TRUE(store_->Insert("stg", Row("a", 3)));
+  auto read = *store_->Find("stg", "a");
+  UserRow changed = read;
+  changed.level = 4;
+  changed.record = R"({"v":1})";
+  ASSERT_TRUE(store_->Update("stg", changed, read.revision));
+  // A second writer that read the same revision loses and must read again.
+  changed.level = 99;
+  EXPECT_FALSE(store_->Update("stg", changed, read.revision));
+  auto now = *store_->Find("stg", "a");
+  EXPECT_EQ(now.level, 4);
+  EXPECT_EQ(now.revision, read.revision + 1);
+  EXPECT_EQ(now.record, R"({"v":1})");
+  EXPECT_FALSE(store_->Update("stg", Row("missing", 1), 0));
+}
+
+TEST_P(StoreTest, TextThatLooksLikeSqlIsStoredAsText) {
+  for (const std::string id : {"x'); DROP TABLE users;--", "\" OR 1=1 --", "a%_\\"}) {
+    UserRow row = Row(id, 2);
+    row.nickname = "Robert'); DROP TABLE users;--";
+    ASSERT_TRUE(store_->Insert("stg", row)) << id;
+    auto found = store_->Find("stg", id);
+    ASSERT_TRUE(found) << id;
+    EXPECT_EQ(found->nickname, row.nickname);
+  }
+  EXPECT_FALSE(store_->Find("stg", "' OR '1'='1"));
+  EXPECT_FALSE(store_->Find("stg", "a%"));
+  EXPECT_EQ(store_->Top("stg", RankingKind::Level, "", 10).size(), 3u);
+}
+
+TEST_P(StoreTest, RankingsSortBestFirstWithTiesById) {
+  store_->InsertMany("stg", {Row("c", 5, 1600, 10, 50), Row("a", 5, 1400, 30, 50), Row("b", 7, 1600, 0, 0),
+                             Row("d", 1, 1700, 10, 20, "2026-11", "2026-12-14")});
+  EXPECT_EQ(Ids(store_->Top("stg", RankingKind::Level, "", 10)), (std::vector<std::string>{"b", "a", "c", "d"}));
+  EXPECT_EQ(Ids(store_->Top("stg", RankingKind::Level, "", 2)), (std::vector<std::string>{"b", "a"}));
+  // Only the players of the asked month.
+  EXPECT_EQ(Ids(store_->Top("stg", RankingKind::Rating, "2026-12", 10)), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_EQ(Ids(store_->Top("stg", RankingKind::Rating, "2026-11", 10)), (std::vector<std::string>{"d"}));
+  // Only players with points in the asked week.
+  EXPECT_EQ(Ids(store_->Top("stg", RankingKind::SoloWeekly, "2026-12-21", 10)),
+            (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(Ids(store_->Top("stg", RankingKind::SoloTotal, "", 10)), (std::vector<std::string>{"a", "c", "d"}));
+  auto top = store_->Top("stg", RankingKind::SoloWeekly, "2026-12-21", 1);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].nickname, "name a");
+  EXPECT_EQ(top[0].iconId, "Icon");
+  EXPECT_EQ(top[0].soloPoint, 30);
+  EXPECT_EQ(top[0].pointInTotal, 50);
+  EXPECT_EQ(top[0].rating, 1400);
+  EXPECT_EQ(top[0].level, 5);
+}
+
+TEST_P(StoreTest, ManyRowsInOneTransaction) {
+  std::vector<UserRow> rows;
+  for (int i = 0; i < 500; ++i) rows.push_back(Row("p" + std::to_string(1000 + i), i % 37 + 1));
+  store_->InsertMany("stg", rows);
+  auto top = store_->Top("stg", RankingKind::Level, "", 200);
+  ASSERT_EQ(top.size(), 200u);
+  EXPECT_EQ(top.front().level, 37);
+  for (std::size_t i = 1; i < top.size(); ++i) {
+    ASSERT_TRUE(top[i - 1].level > top[i].level || (top[i - 1].level == top[i].level && top[i - 1].id < top[i].id));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         [](const auto& info) { return test::StoreName(info.param); });
+
+}  // namespace

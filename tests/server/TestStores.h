@@ -1,0 +1,23 @@
+#pragma once
+// The stores under test: a fresh SQLite file, or a fresh schema in the
+// PostgreSQL database named by BF_TEST_POSTGRES_URL (scripts/test.d/postgres.sh).
+
+#include <memory>
+#include <string>
+
+#include "server/store/Store.h"
+
+namespace test {
+
+enum class StoreKind { Sqlite, Postgres };
+
+std::string StoreName(StoreKind kind);
+
+// The PostgreSQL address for tests, or empty when none was started.
+std::string PostgresUrl();
+
+// A store that removes its data when released. Empty with a reason in
+// `skipReason` when the kind is not available here.
+std::shared_ptr<server::Store> MakeStore(StoreKind kind, std::string& skipReason);
+
+}  // namespace test

@@ -1,0 +1,139 @@
+// Terms, the app proof and the configuration file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "TestServer.h"
+#include "server/config/ServerConfig.h"
+#include "server/http/AppProof.h"
+#include "server/http/Terms.h"
+
+namespace {
+
+using test::Utc;
+
+long long Digits(const std::string& term) {
+  std::string d;
+  for (char c : term)
+    if (c >= '0' && c <= '9') d += c;
+  return std::stoll(d);
+}
+
+TEST(Terms, WeekStartsOnMondayAndMonthOnTheFirst) {
+  struct Case {
+    std::chrono::system_clock::time_point at;
+    const char* week;
+    const char* month;
+  };
+  std::vector<Case> cases = {
+      {Utc(2026, 12, 21, 0, 0, 0), "2026-12-21", "2026-12"},    // Monday 0:00
+      {Utc(2026, 12, 20, 23, 59, 59), "2026-12-14", "2026-12"}, // Sunday: six days back
+      {Utc(2026, 12, 27, 12), "2026-12-21", "2026-12"},
+      {Utc(2027, 1, 1, 0), "2026-12-28", "2027-01"},            // the week runs over the new year
+      {Utc(2026, 11, 30, 23, 59, 59), "2026-11-30", "2026-11"},
+      {Utc(2024, 2, 29, 8), "2024-02-26", "2024-02"},
+      {Utc(2099, 12, 31, 23, 59, 59), "2099-12-28", "2099-12"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(server::SoloTerm(c.at), c.week);
+    EXPECT_EQ(server::RatingTerm(c.at), c.month);
+    // The solo mode reads the term's digits as a signed 32-bit number.
+    EXPECT_LE(Digits(server::SoloTerm(c.at)), std::numeric_limits<std::int32_t>::max());
+  }
+}
+
+TEST(AppProof, CoversMethodTargetTimestampAndBody) {
+  auto now = Utc(2026, 12, 22, 12);
+  std::string ts = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+  const std::string key = "k-0123456789abcdef";
+  std::string proof = server::AppProof::Sign(key, "PATCH", "/stg/user", ts, "{}");
+  EXPECT_EQ(proof.size(), 64u);
+  using R = server::AppProof::Result;
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", ts, "{}", proof, now), R::Ok);
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", ts, "{}", proof, now + std::chrono::seconds(300)),
+            R::Ok);
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", ts, "{}", proof, now + std::chrono::seconds(301)),
+            R::Stale);
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", ts, "{ }", proof, now), R::Wrong);
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", ts + "x", "{}", proof, now), R::Wrong);
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", "", "{}", proof, now), R::Missing);
+  EXPECT_EQ(server::AppProof::Verify(key, "PATCH", "/stg/user", ts, "{}", "", now), R::Missing);
+}
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("bf-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& text) {
+    auto p = (dir_ / name).string();
+    std::ofstream(p) << text;
+    return p;
+  }
+  std::optional<int> Parse(std::vector<std::string> args, server::ServerConfig& config, std::string* errText = nullptr) {
+    std::vector<char*> argv{const_cast<char*>("brickfield-server")};
+    for (auto& a : args) argv.push_back(a.data());
+    std::ostringstream out, err;
+    auto code = server::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), config, out, err);
+    if (errText) *errText = err.str() + out.str();
+    return code;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ConfigTest, FlagsOverrideTheFileWhichOverridesDefaults) {
+  std::string file = Write("c.json", R"({"port": 9000, "address": "0.0.0.0", "database": "x.sqlite3",
+      "app_proof_key": "0123456789abcdef0123", "create_burst": 5,
+      "version": {"latest_app_version_ios": "2.0", "latest_app_version_android": "2.1",
+                  "updated_date": "d", "relay_matching": "9"}})");
+  server::ServerConfig config;
+  ASSERT_FALSE(Parse({"--port", "9100", "--config", file, "--data-dir", dir_.string()}, config));
+  EXPECT_EQ(config.port, 9100);
+  EXPECT_EQ(config.address, "0.0.0.0");
+  EXPECT_EQ(config.database, "x.sqlite3");
+  EXPECT_EQ(config.dataDir, dir_.string());
+  EXPECT_EQ(config.createBurst, 5);
+  EXPECT_EQ(config.versions["stg"]["relay_matching"], "9");
+  EXPECT_EQ(config.versions["prod"]["latest_app_version_android"], "2.1");
+  EXPECT_EQ(server::ResolveAppProofKey(config), "app proof key from the configuration file");
+}
+
+TEST_F(ConfigTest, BadInputStopsWithAMessage) {
+  server::ServerConfig config;
+  std::string err;
+  EXPECT_EQ(Parse({"--port", "70000"}, config, &err), 2);
+  EXPECT_NE(err.find("bad port"), std::string::npos);
+  EXPECT_EQ(Parse({"--bogus"}, config, &err), 2);
+  EXPECT_EQ(Parse({"--config", Write("bad.json", "{port:")}, config, &err), 2);
+  EXPECT_NE(err.find("not valid JSON"), std::string::npos);
+  EXPECT_EQ(Parse({"--config", Write("v.json", R"({"version": {"stg": {"relay_matching": 3}}})")}, config, &err), 2);
+  EXPECT_EQ(Parse({"--help"}, config, &err), 0);
+  EXPECT_NE(err.find("--database"), std::string::npos);
+}
+
+TEST_F(ConfigTest, AMissingKeyIsMadeOnceAndKeptPrivate) {
+  server::ServerConfig config;
+  config.dataDir = (dir_ / "data").string();
+  std::string note = server::ResolveAppProofKey(config);
+  EXPECT_NE(note.find("made"), std::string::npos);
+  EXPECT_EQ(note.find(config.appProofKey), std::string::npos);
+  EXPECT_EQ(config.appProofKey.size(), 64u);
+  auto perms = std::filesystem::status(dir_ / "data" / "app-proof.key").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  server::ServerConfig again;
+  again.dataDir = config.dataDir;
+  server::ResolveAppProofKey(again);
+  EXPECT_EQ(again.appProofKey, config.appProofKey);
+}
+
+}  // namespace
