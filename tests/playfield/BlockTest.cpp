@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "engine/Image.h"
+#include "engine/Resources.h"
+#include "engine/Sprite.h"
 #include "PlayfieldFixture.h"
 #include "puzzle/PuzzleRule.h"
 
@@ -297,6 +299,36 @@ TEST_F(BlockTest, OnlineMatchesSendTheUsedList) {
       EXPECT_TRUE(sent.empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockTest, ShapeArtReplacesThePlainCells) {
+  std::vector<std::string> asked;
+  Resources::RegisterSpriteProvider("Pieces/", [&](const std::string& path) {
+    asked.push_back(path);
+    auto s = std::make_shared<Sprite>();
+    s->path = path;
+    s->width = s->height = 4;
+    s->pixels.assign(16, 0xFFFFFFFFu);
+    return std::shared_ptr<const Sprite>(s);
+  });
+  Install({"1", "M"}, {PieceType::Piece5FA, PieceType::Piece2});
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "Pieces/Piece5FA"), asked.end());
+  Block* b = BlockAt(1);
+  ASSERT_TRUE(b->imageWithShadowArea->sprite);
+  EXPECT_TRUE(b->imageWithShadowArea->Enabled());
+  EXPECT_NEAR(b->imageWithShadowArea->color.a, 0.6f, 1e-4);
+  // One cell wide, two high, centred half a cell above the root.
+  EXPECT_EQ(b->imageWithShadowArea->GetNode()->SizeDelta(), (Vec2{187.5f, 375}));
+  EXPECT_EQ(b->imageWithShadowArea->GetNode()->LocalPosition(), (Vec2{0, 62.5f}));
+  // The cells stay as invisible touch targets: the piece still drags.
+  EXPECT_FLOAT_EQ(b->Ominos[0]->color.a, 0.0f);
+  EXPECT_FALSE(b->Ominos[2]->GetNode()->ActiveSelf());
+  DragBlockTo(b, CellCenter(0, 1));
+  EXPECT_TRUE(b->isPlacedOnField);
 }
 
 }  // namespace
