@@ -208,6 +208,8 @@ void StageManager::CreateOpponentBlocks() {
 }
 
 bool StageManager::IsCleared() const {
+  // Without a puzzle there is nothing to have solved.
+  if (!PuzzleData::CurrentPuzzleData) return false;
   const BoolTable& types = PanelTypeTable();
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
@@ -239,6 +241,10 @@ StepSequence StageManager::JudgeClear() {
 }
 
 void StageManager::StartAnswerDisplay() {
+  if (!PuzzleData::CurrentPuzzleData) {
+    if (debugButton) debugButton->interactable = true;
+    return;
+  }
   isInterval = true;
   MoveBlocksToAnswerPosition();
   StartSequence(JudgeClear());

@@ -59,6 +59,14 @@ TEST_F(FieldTest, AccessorsWithoutPuzzle) {
   field->CreateField();
   EXPECT_FLOAT_EQ(field->Field->LocalPosition().x, 62.5f);
   EXPECT_TRUE(field->paddingPanelList.empty());
+  EXPECT_FALSE(field->IsCleared());
+  // The development aids have nothing to show and report nothing.
+  StageManager::isDevelopEnvironment = [] { return true; };
+  backend.RunFrames(*engine, 1);
+  field->debugButton->Press();
+  backend.RunSeconds(*engine, 1.5);
+  EXPECT_EQ(controller->solved, 0);
+  EXPECT_TRUE(field->debugButton->interactable);
 }
 
 TEST_F(FieldTest, CellsAndEdgesFollowTheTable) {

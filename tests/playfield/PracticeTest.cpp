@@ -193,6 +193,22 @@ TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
     backend.RunFrames(*engine, 1);
     const std::string name(BoardIDName(static_cast<BoardID>(board)));
     ASSERT_TRUE(WriteDrawListPng(backend.LastFrame(), (dir / ("practice_" + name + ".png")).string()));
+    if (board != 0) continue;
+    // One more picture in the middle of a drag: the piece at full size,
+    // under the pointer, above everything.
+    Block* b = StageManager::blockList[static_cast<std::size_t>(used.back())];
+    Vec2 from = b->GetNode()->Parent()->WorldPosition(), to = CellCenter(2, 6) + Vec2{30, -20};
+    backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerDown, from));
+    backend.RunFrames(*engine, 1);
+    for (int i = 1; i <= 6; ++i) {
+      backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerMove, Vec2::Lerp(from, to, i / 6.0f)));
+      backend.RunFrames(*engine, 1);
+    }
+    EXPECT_TRUE(b->isDrag);
+    EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, 1.0f);
+    ASSERT_TRUE(WriteDrawListPng(backend.LastFrame(), (dir / "practice_Default_dragging.png").string()));
+    backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerUp, to));
+    backend.RunSeconds(*engine, 0.5);
   }
 }
 
