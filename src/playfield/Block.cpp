@@ -355,6 +355,15 @@ void Block::OnBeginDrag(PointerEventData&) {
   if (!isClickAndDragTarget) return;
   StopMotion();
   isDrag = true;
+  // Grow to full size quickly rather than at once; the scale rule takes over
+  // when the growth ends.
+  if (isMyPiece && isResizable && GetNode()->LocalScale().x < 1) {
+    isChangeScaleInterval = true;
+    Ref<Block> self(this);
+    scaleTween_ = Tweens::Scale(GetNode(), 1.0f, PickUpGrowSeconds).OnComplete([self] {
+      if (Block* b = self.Get()) b->isChangeScaleInterval = false;
+    });
+  }
   PlaySoundEffect(Const::SE::OnBeginDrag);
   if (selfCanvas) {
     selfCanvas->overrideSorting = true;

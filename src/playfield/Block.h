@@ -43,6 +43,8 @@ class Block : public Component,
   static constexpr int DragSortingOrder = 1000;
   // How long a refused drop takes to travel back to the slot.
   static constexpr float FailedDropReturnSeconds = 0.25f;
+  // How long a picked-up piece takes to grow to full size.
+  static constexpr float PickUpGrowSeconds = 0.1f;
 
   int pieceID = -1;
   PieceType pieceType = PieceType::Piece2;

@@ -252,6 +252,8 @@ TEST_F(BlockTest, ScaleAndTouchArea) {
   backend.RunFrames(*engine, 1);
   EXPECT_TRUE(b->isDrag);
   EXPECT_EQ(drags, 1);
+  EXPECT_LT(b->GetNode()->LocalScale().x, 1.0f);  // growing
+  backend.RunSeconds(*engine, Block::PickUpGrowSeconds + 0.05);
   EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, 1.0f);  // grown while dragged
   EXPECT_FLOAT_EQ(b->touchArea->GetNode()->SizeDelta().x, 0.0f);
   EXPECT_TRUE(b->selfCanvas->overrideSorting);

@@ -200,8 +200,8 @@ TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
     Vec2 from = b->GetNode()->Parent()->WorldPosition(), to = CellCenter(2, 6) + Vec2{30, -20};
     backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerDown, from));
     backend.RunFrames(*engine, 1);
-    for (int i = 1; i <= 6; ++i) {
-      backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerMove, Vec2::Lerp(from, to, i / 6.0f)));
+    for (int i = 1; i <= 12; ++i) {
+      backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerMove, Vec2::Lerp(from, to, i / 12.0f)));
       backend.RunFrames(*engine, 1);
     }
     EXPECT_TRUE(b->isDrag);
