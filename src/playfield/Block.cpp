@@ -323,8 +323,13 @@ void Block::ChangeScale() {
 void Block::Update() { ChangeScale(); }
 
 void Block::OnDestroy() {
-  auto& list = StageManager::blockList;
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  auto forget = [this](std::vector<Block*>& list) { list.erase(std::remove(list.begin(), list.end(), this), list.end()); };
+  forget(StageManager::blockList);
+  // The field walks its opponent pieces every frame: never leave it a dead one.
+  if (StageManager* field = StageManager::Instance()) {
+    forget(field->OpponentBlockList);
+    forget(field->copiedBlockList);
+  }
 }
 
 void Block::OnPointerClick(PointerEventData&) {

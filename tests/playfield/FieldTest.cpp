@@ -307,3 +307,21 @@ TEST_F(FieldTest, StaticCopiesLeaveTheFieldAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldTest, DestroyedPiecesLeaveEveryList) {
+  Install(FullRows(2, 2), {PieceType::Piece2, PieceType::Piece3A}, true);
+  Node* copy = engine->Root()->CreateChild("ShareStock");
+  field->CreateBlocks(copy);
+  ASSERT_EQ(field->OpponentBlockList.size(), 2u);
+  field->OpponentBlockList[0]->GetNode()->Destroy();
+  StageManager::blockList[1]->GetNode()->Destroy();
+  copy->Destroy();
+  backend.RunFrames(*engine, 3);  // the field keeps marking the opponent's pieces
+  EXPECT_EQ(field->OpponentBlockList.size(), 1u);
+  EXPECT_EQ(StageManager::blockList.size(), 1u);
+  EXPECT_TRUE(field->copiedBlockList.empty());
+}
+
+}  // namespace
