@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "DrawListPng.h"
@@ -164,7 +165,9 @@ TEST_F(PracticeTest, TermEntryNeedsDigits) {
 
 TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::current_path() / "screenshots";
+  // BF_SCREENSHOT_DIR, else "screenshots" beside the test.
+  const char* wanted = std::getenv("BF_SCREENSHOT_DIR");
+  const fs::path dir = wanted && *wanted ? fs::path(wanted) : fs::current_path() / "screenshots";
   fs::create_directories(dir);
   std::int32_t term = 20261247;
   for (int board = 0; board < 4; ++board) {
