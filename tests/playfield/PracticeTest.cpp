@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "DrawListPng.h"
+#include "engine/sdl/OffscreenRenderer.h"
+#include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Text.h"
 #include "PlayfieldFixture.h"
+#include "ui/art/GeneratedArt.h"
 #include "ui/practice/PracticeView.h"
 
 namespace {
@@ -169,6 +171,7 @@ TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
   const char* wanted = std::getenv("BF_SCREENSHOT_DIR");
   const fs::path dir = wanted && *wanted ? fs::path(wanted) : fs::current_path() / "screenshots";
   fs::create_directories(dir);
+  GeneratedArt::Register();  // the game's pieces and mines
   std::int32_t term = 20261247;
   for (int board = 0; board < 4; ++board) {
     SCOPED_TRACE(board);
@@ -194,8 +197,11 @@ TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
     }
     EXPECT_FALSE(Field()->IsCleared());
     backend.RunFrames(*engine, 1);
+    // Drawn with the game's art: shape pictures and the board's mine.
+    EXPECT_TRUE(StageManager::blockList[0]->imageWithShadowArea->sprite);
+    EXPECT_FLOAT_EQ(StageManager::blockList[0]->Ominos[0]->color.a, 0.0f);
     const std::string name(BoardIDName(static_cast<BoardID>(board)));
-    ASSERT_TRUE(WriteDrawListPng(backend.LastFrame(), (dir / ("practice_" + name + ".png")).string()));
+    ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (dir / ("practice_" + name + ".png")).string()));
     if (board != 0) continue;
     // One more picture in the middle of a drag: the piece at full size,
     // under the pointer, above everything.
@@ -209,7 +215,7 @@ TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
     }
     EXPECT_TRUE(b->isDrag);
     EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, 1.0f);
-    ASSERT_TRUE(WriteDrawListPng(backend.LastFrame(), (dir / "practice_Default_dragging.png").string()));
+    ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (dir / "practice_Default_dragging.png").string()));
     backend.Inject(InputEvent::Pointer(InputEvent::Type::PointerUp, to));
     backend.RunSeconds(*engine, 0.5);
   }
