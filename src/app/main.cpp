@@ -20,6 +20,8 @@
 #include "engine/DeviceInfo.h"
 #include "platform/Dev.h"
 #include "ui/AudioManager.h"
+#include "ui/ViewCatalog.h"
+#include "ui/practice/PracticeView.h"
 
 namespace {
 void Usage() {
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   DeviceInfo::DetectFromEnvironment();
   Dev::InstallPuzzleLogSink();
   GeneratedArt::Register();
+  ViewCatalog::AddScreen<PracticeView>("Practice", &PracticeView::Build);
   if (!headless) {
     SdlBackend window;
     if (!window.Ok()) {

@@ -1,0 +1,3 @@
+#include "match/GameManager.h"
+
+Ref<GameManager> GameManager::s_current;

@@ -1,0 +1,3 @@
+#include "match/GameMode.h"
+
+GameMode::Mode GameMode::CurrentGameMode = GameMode::Mode::RandomMatchMode;
