@@ -1,5 +1,7 @@
 #include "match/SoloPlayDataBase.h"
 
+#include "playfield/Block.h"
+
 #include <string>
 
 #include "engine/Random.h"
@@ -66,6 +68,8 @@ void SoloPlayDataBase::SetCurrentPuzzleData(int level, std::int32_t term) {
 void SoloPlayDataBase::InitTempAnswer() {
   const auto& current = PuzzleData::CurrentPuzzleData;
   s_currentAnswerMap = current ? IntTable(current->ColCount, current->RowCount, -1) : IntTable();
+  // The field reports the cells its pieces mark; the map above records them.
+  Block::recordSoloAnswer = &SoloPlayDataBase::AddTempAnswerNumber;
 }
 
 void SoloPlayDataBase::AddTempAnswerNumber(int number, int x, int y) {

@@ -8,9 +8,8 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Resources.h"
-#include "match/GameManager.h"
-#include "match/GameMode.h"
-#include "match/SoloPlayDataBase.h"
+#include "match/core/GameManager.h"
+#include "match/core/GameMode.h"
 #include "playfield/BasePanel.h"
 #include "playfield/Colors.h"
 #include "playfield/StageManager.h"
@@ -25,6 +24,7 @@ Event<> Block::OnClickEvent;
 Event<> Block::OnDragEvent;
 Event<> Block::OnFailToFillEvent;
 std::function<void(const std::vector<int>&)> Block::sendUsedBlocks;
+std::function<void(int, int, int)> Block::recordSoloAnswer;
 
 namespace {
 
@@ -46,6 +46,7 @@ void Block::ResetForTests() {
   OnDragEvent.Clear();
   OnFailToFillEvent.Clear();
   sendUsedBlocks = nullptr;
+  recordSoloAnswer = nullptr;
 }
 
 std::unique_ptr<Node> Block::Build() {
@@ -169,7 +170,7 @@ void Block::FillUsedPanelTable(int rootX, int rootY, bool mark) {
     field->UsedPanelTable(row, column) = mark;
     // The solo answer map is indexed [column, row]; a lifted piece leaves
     // its cells empty again.
-    if (solo) SoloPlayDataBase::AddTempAnswerNumber(mark ? pieceID : -1, column, row);
+    if (solo && recordSoloAnswer) recordSoloAnswer(mark ? pieceID : -1, column, row);
   }
 }
 

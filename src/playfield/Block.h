@@ -84,6 +84,9 @@ class Block : public Component,
   // Online matches send the local used-piece list after every drop; the
   // match event layer installs the sender.
   static std::function<void(const std::vector<int>&)> sendUsedBlocks;
+  // In the solo mode, every cell a piece marks or frees (piece index or -1,
+  // field column, field row); the solo stage installs it.
+  static std::function<void(int number, int x, int y)> recordSoloAnswer;
 
   static void ResetForTests();
 

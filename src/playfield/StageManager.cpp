@@ -7,7 +7,7 @@
 #include "engine/Input.h"
 #include "engine/LayoutGroup.h"
 #include "engine/Node.h"
-#include "match/GameManager.h"
+#include "match/core/GameManager.h"
 #include "platform/AppManager.h"
 #include "playfield/BasePanel.h"
 #include "playfield/BlankPanel.h"

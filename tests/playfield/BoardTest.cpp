@@ -7,7 +7,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "match/GameMode.h"
+#include "match/core/GameMode.h"
 #include "playfield/BlankPanel.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"

@@ -12,7 +12,7 @@
 #include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
-#include "match/GameMode.h"
+#include "match/core/GameMode.h"
 #include "match/SoloPlayDataBase.h"
 #include "playfield/BasePanel.h"
 #include "playfield/Block.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "match/GameManager.h"
+#include "match/core/GameManager.h"
 #include "ui/BaseView.h"
 
 class Button;

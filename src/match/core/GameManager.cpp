@@ -1,3 +1,3 @@
-#include "match/GameManager.h"
+#include "match/core/GameManager.h"
 
 Ref<GameManager> GameManager::s_current;

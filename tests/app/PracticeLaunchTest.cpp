@@ -1,51 +1,38 @@
 // The practice screen inside the real client scene: opened from the
 // launcher, played with a drag, and left with its back button.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include "app/ClientScene.h"
-#include "engine/DataFolder.h"
-#include "engine/StoredSettings.h"
-#include "platform/AnalyticsManager.h"
-#include "PlayfieldFixture.h"
-#include "ui/ViewCatalog.h"
+#include "ClientSceneFixture.h"
+#include "match/core/GameManager.h"
+#include "match/core/GameMode.h"
+#include "playfield/Block.h"
+#include "playfield/StageManager.h"
+#include "puzzle/PuzzleData.h"
 #include "ui/ViewManager.h"
 #include "ui/practice/PracticeView.h"
 
 namespace {
 
-struct PracticeLaunchTest : ::testing::Test {
-  std::string folder = ::testing::TempDir() + "bf-practice-launch-test";
-  HeadlessBackend backend;
-  std::unique_ptr<Engine> engine;
+// The launcher once the player's record has arrived, with the practice
+// screen registered as main() registers it.
+struct PracticeLaunchTest : apptest::ClientScene {
   const std::string wrapper = "Client/ViewManager/MainWrapper/";
 
   void SetUp() override {
-    ResetPlayfieldStatics();
-    std::filesystem::remove_all(folder);
-    DataFolder::SetPath(folder);
-    StoredSettings::ResetForTests();
-    StoredSettings::SetFilePath(folder + "/settings.json");
-    AnalyticsManager::SetOutputPath(folder + "/analytics.jsonl");
-    ClientScene::ResetForTests();
     ViewCatalog::ResetForTests();
-    AudioManager::RegisterSilentClips();
     ViewCatalog::AddScreen<PracticeView>("Practice", &PracticeView::Build);
-    engine = std::make_unique<Engine>(backend);
-    ClientScene::Build(*engine);
-    backend.RunSeconds(*engine, 1);
+    apptest::ClientScene::SetUp();
+    Run(0.1);
+    transport.Answer(200, apptest::Envelope("practice-user"));
+    Run(0.9);
+    ASSERT_FALSE(ModalManager::IsOpened());
   }
   void TearDown() override {
-    engine.reset();
-    ClientScene::ResetForTests();
-    ViewCatalog::ResetForTests();
-    StoredSettings::ResetForTests();
-    DataFolder::ResetForTests();
-    AnalyticsManager::ResetForTests();
-    ResetPlayfieldStatics();
-    std::filesystem::remove_all(folder);
+    apptest::ClientScene::TearDown();
+    PuzzleData::ResetForTests();
+    GameMode::ResetForTests();
+    GameManager::ResetForTests();
+    Block::ResetForTests();
+    StageManager::ResetForTests();
   }
 };
 

@@ -1,3 +1,3 @@
-#include "match/GameMode.h"
+#include "match/core/GameMode.h"
 
 GameMode::Mode GameMode::CurrentGameMode = GameMode::Mode::RandomMatchMode;
