@@ -1,22 +1,24 @@
 #include "ui/art/ArtPalette.h"
 
+#include "playfield/Board.h"
 #include "ui/art/ArtCanvas.h"
 
 namespace {
-BoardPalette Make(std::string id, std::vector<std::string> codes, std::vector<std::string> pieces) {
+// The art takes its colours from the boards the field uses.
+BoardPalette Make(std::string id, const ::Board& board) {
   auto c = [](const std::string& code) { return ArtColor::Parse(code, Color::FromRgb(0x00FF00)); };
   BoardPalette b;
   b.id = std::move(id);
-  b.header = c(codes[0]);
-  b.background = c(codes[1]);
-  b.shader = c(codes[2]);
-  b.blockArea = c(codes[3]);
-  b.edge = c(codes[4]);
-  b.text = c(codes[5]);
-  b.number = c(codes[6]);
-  b.cell = c(codes[7]);
-  b.progress = c(codes[8]);
-  for (auto& p : pieces) b.pieces.push_back(c(p));
+  b.header = c(board.HeaderColor);
+  b.background = c(board.BackgroundColor);
+  b.shader = c(board.ShaderColor);
+  b.blockArea = c(board.BlockAreaColor);
+  b.edge = c(board.EdgeColor);
+  b.text = c(board.TextColor);
+  b.number = c(board.NumberColor);
+  b.cell = c(board.CellColor);
+  b.progress = c(board.ProgressColor);
+  for (const auto& p : board.PieceColorCodeList) b.pieces.push_back(c(p));
   return b;
 }
 }  // namespace
@@ -25,14 +27,10 @@ namespace ArtPalette {
 
 const std::vector<BoardPalette>& Boards() {
   static const std::vector<BoardPalette> boards{
-      Make("Default", {"#06C3B4", "#09E0B5", "#0E9B9A", "#CAF2E7", "#002D47", "#323232", "#002D47", "#CAF2E7", "#A5E8D1"},
-           {"#FF7C00", "#A2DB00", "#00BE86", "#16BCF0", "#853EF7", "#DD3FEA", "#F52F83", "#E81940"}),
-      Make("Dune", {"#24C4D6", "#05416B", "#0D5F75", "#24C4D6", "#0086C9", "#323232", "#002E49", "#C5F7F9", "#24C4D6"},
-           {"#8026EA", "#6A28E8", "#5624ED", "#3C49EF", "#3C62EF", "#3E8EED", "#3FB6EA", "#42D4E8"}),
-      Make("Garnet", {"#EDC8A6", "#F7EAD5", "#EDDCC5", "#DDB08C", "#380E04", "#323232", "#380E04", "#EDC8A6", "#EDC8A6"},
-           {"#00A37D", "#A0A000", "#C1AE02", "#E29E05", "#E57403", "#DD5100", "#BA251E", "#9B1212"}),
-      Make("Juniper", {"#BC0D33", "#60131D", "#665658", "#3A0C16", "#EA113F", "#FFD7D7", "#040000", "#EF9E9E", "#BC0D33"},
-           {"#ED8406", "#EA6003", "#E53F05", "#EA063D", "#E51A8E", "#D316D3", "#AC1BE2", "#851BE2"}),
+      Make("Default", ::Board::defaultBoard),
+      Make("Dune", ::Board::duneBoard),
+      Make("Garnet", ::Board::garnetBoard),
+      Make("Juniper", ::Board::juniperBoard),
   };
   return boards;
 }
