@@ -11,22 +11,12 @@ std::vector<Cell> CoveredCells(const Piece& piece, int direction, int rootRow, i
 }
 
 bool IsLegalPlacement(const IntTable& stageWithMines, const Piece& piece, int direction, int rootRow, int rootCol) {
-  int mines = 0;
-  int number = 0;
+  NumberRule rule;
   for (int m = 0; m < piece.blockNumber; ++m) {
     Cell d = piece.RotatedBlockPosition(m, direction);
     int r = rootRow + d.x;
     int c = rootCol + d.y;
-    if (!stageWithMines.Contains(r, c)) return false;
-    int v = stageWithMines(r, c);
-    if (v < 0) return false;
-    if (v == 0) {
-      ++mines;
-    } else if (number == 0) {
-      number = v;
-    } else if (v != number) {
-      return false;
-    }
+    if (!stageWithMines.Contains(r, c) || !rule.Add(stageWithMines(r, c))) return false;
   }
-  return number != 0 && mines == number;
+  return rule.Holds();
 }

@@ -8,6 +8,29 @@
 #include "puzzle/Piece.h"
 #include "puzzle/Table.h"
 
+// The rule over the cells under one piece, fed one cell value at a time.
+class NumberRule {
+ public:
+  // False as soon as the cells break the rule (a gap, or two numbers).
+  bool Add(int value) {
+    if (value < 0) return false;
+    if (value == 0) {
+      ++mines_;
+    } else if (number_ == 0) {
+      number_ = value;
+    } else if (value != number_) {
+      return false;
+    }
+    return true;
+  }
+  // After the last cell: a number was seen and the mines match it.
+  bool Holds() const { return number_ != 0 && mines_ == number_; }
+
+ private:
+  int mines_ = 0;
+  int number_ = 0;
+};
+
 // Table cells (row, column) covered by `piece` turned by `direction` with its
 // root on [rootRow, rootCol], in the piece's cell order.
 std::vector<Cell> CoveredCells(const Piece& piece, int direction, int rootRow, int rootCol);

@@ -11,6 +11,7 @@
 
 #include "puzzle/DevLog.h"
 #include "puzzle/PieceCatalogue.h"
+#include "puzzle/PuzzleRule.h"
 
 namespace {
 
@@ -157,24 +158,14 @@ class Search {
   // Inside the table, on playable cells, and every numbered cell under the
   // piece shows the number of mines under it (at least one of each).
   bool Legal(const Anchoring& a, int size, int tr, int tc, Mask<W>& cells) const {
-    int mines = 0;
-    int number = 0;
+    NumberRule rule;
     for (int m = 0; m < size; ++m) {
       int r = tr + a.cells[static_cast<std::size_t>(m)].x;
       int c = tc + a.cells[static_cast<std::size_t>(m)].y;
-      if (r < 0 || c < 0 || r >= rows_ || c >= cols_) return false;
-      int v = table_(r, c);
-      if (v < 0) return false;
-      if (v == 0) {
-        ++mines;
-      } else if (number == 0) {
-        number = v;
-      } else if (v != number) {
-        return false;
-      }
+      if (r < 0 || c < 0 || r >= rows_ || c >= cols_ || !rule.Add(table_(r, c))) return false;
       cells.Set(r * cols_ + c);
     }
-    return number != 0 && mines == number;
+    return rule.Holds();
   }
 
   void Step(const Mask<W>& covered, int freeCells, int target) {

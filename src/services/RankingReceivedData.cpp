@@ -7,23 +7,6 @@
 #include "services/ServiceConst.h"
 #include "services/User.h"
 
-namespace {
-std::string EncodeQuery(const std::string& value) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-}  // namespace
-
 std::string RankingReceivedData::GetNicknameAt(int index) const {
   return ExistsInCurrentList(index) ? users[static_cast<std::size_t>(index)].nickname : "";
 }
@@ -88,9 +71,9 @@ std::string RankingReceivedData::RequestURL(RankingType rankingType) {
   auto it = paths.find(rankingType);
   std::string url = Const::RankingBaseURL().GetURL() + "/" + (it == paths.end() ? "" : it->second);
   if (rankingType == RankingType::Rating) {
-    url += "?term=" + EncodeQuery(User::Self ? User::Self->rating.rankingTerm : "");
+    url += "?term=" + URL::EncodeQueryValue(User::Self ? User::Self->rating.rankingTerm : "");
   } else if (rankingType == RankingType::SoloModeWeeklyAchievement) {
-    url += "?term=" + EncodeQuery(User::Self ? User::Self->stats.soloModeProgress.rankingTerm : "");
+    url += "?term=" + URL::EncodeQueryValue(User::Self ? User::Self->stats.soloModeProgress.rankingTerm : "");
   }
   return url;
 }

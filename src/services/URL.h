@@ -13,4 +13,7 @@ class URL {
       : url_develop(std::move(develop)), url_production(std::move(production)) {}
   // The production address in the Production environment, else development.
   std::string GetURL() const;
+
+  // `value` percent-encoded for a query string (unreserved characters kept).
+  static std::string EncodeQueryValue(const std::string& value);
 };

@@ -38,20 +38,6 @@ std::optional<User> ReadAnswer(const std::string& text) {
   return data.user;
 }
 
-std::string EncodeQuery(const std::string& value) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 bool IsBlank(const std::string& s) {
   for (unsigned char c : s)
@@ -117,7 +103,7 @@ void User::Get(const std::string& id, std::function<void(const User&)> onFinish)
     ServiceDialogs::ShowMessage("Error", GetErrorText, [id, onFinish] { Get(id, onFinish); });
   };
   ApiManager::Get(
-      Const::UserURL().GetURL() + "?id=" + EncodeQuery(id), std::nullopt,
+      Const::UserURL().GetURL() + "?id=" + URL::EncodeQueryValue(id), std::nullopt,
       [id, onFinish, retry](const std::string& text) {
         auto user = ReadAnswer(text);
         if (!user) return retry();

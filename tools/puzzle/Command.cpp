@@ -1,5 +1,9 @@
 #include "Command.h"
 
+#include <stdexcept>
+
+#include "puzzle/PuzzleDataToSend.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -62,4 +66,12 @@ bool ReadInput(const std::vector<std::string>& files, std::string& text, std::st
   buffer << in.rdbuf();
   text = buffer.str();
   return true;
+}
+
+std::shared_ptr<PuzzleData> ReadPuzzleWithoutAnswers(const std::vector<std::string>& files) {
+  std::string text, error;
+  if (!ReadInput(files, text, error)) throw std::runtime_error(error);
+  PuzzleDataToSend flat = PuzzleDataToSend::FromJson(text, false);
+  flat.answersArray.clear();
+  return flat.ToPuzzle();
 }

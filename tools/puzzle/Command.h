@@ -4,9 +4,12 @@
 // line on standard error), 2 usage error.
 
 #include <functional>
+#include <memory>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+class PuzzleData;
 
 struct Command {
   std::string name;
@@ -31,6 +34,10 @@ bool ParseInt32(const std::string& text, int& value);
 int ReadSeedMs(const Command& command, const std::vector<std::string>& args, bool& given, int& ms);
 // Reads FILE, or standard input for no file or "-". False (with a message) on failure.
 bool ReadInput(const std::vector<std::string>& files, std::string& text, std::string& error);
+
+// The puzzle in FILE (or standard input), its answers left out. Throws on
+// a file that cannot be read or a text that is not a puzzle.
+std::shared_ptr<PuzzleData> ReadPuzzleWithoutAnswers(const std::vector<std::string>& files);
 
 // Registration of the commands (one file each).
 Command CatalogueCommand();

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "Command.h"
-#include "puzzle/PuzzleDataToSend.h"
+#include "puzzle/PuzzleData.h"
 #include "puzzle/PuzzleRule.h"
 
 namespace {
@@ -22,11 +22,7 @@ Command ExactCoverCommand() {
       "distinct legal placement: its piece item followed by its cell items.\n";
   c.run = [c](const std::vector<std::string>& args) {
     if (args.size() > 1) return UsageError(c, "takes at most one FILE");
-    std::string text, error;
-    if (!ReadInput(args, text, error)) return InputError(error);
-    PuzzleDataToSend flat = PuzzleDataToSend::FromJson(text, false);
-    flat.answersArray.clear();
-    auto puzzle = flat.ToPuzzle();
+    auto puzzle = ReadPuzzleWithoutAnswers(args);
     const IntTable& table = *puzzle->BombDistributionTable;
 
     std::string header;

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Command.h"
-#include "puzzle/PuzzleDataToSend.h"
+#include "puzzle/PuzzleData.h"
 #include "puzzle/StageSolver.h"
 
 Command SolveCommand() {
@@ -19,11 +19,7 @@ Command SolveCommand() {
       "A piece that an answer leaves out is [0,-1,-1].\n";
   c.run = [c](const std::vector<std::string>& args) {
     if (args.size() > 1) return UsageError(c, "takes at most one FILE");
-    std::string text, error;
-    if (!ReadInput(args, text, error)) return InputError(error);
-    PuzzleDataToSend flat = PuzzleDataToSend::FromJson(text, false);
-    flat.answersArray.clear();
-    auto puzzle = flat.ToPuzzle();
+    auto puzzle = ReadPuzzleWithoutAnswers(args);
     StageSolver solver(puzzle->PiecePackage, puzzle->BombDistributionTable);
     solver.SolvePuzzle();
     nlohmann::ordered_json out;
