@@ -67,8 +67,10 @@ void Grid(Node* parent, const char* name, float top, const std::vector<Action>& 
   for (std::size_t i = 0; i < actions.size(); ++i) {
     float x = (static_cast<float>(i % columns) - (columns - 1) / 2.0f) * (width + 20);
     float y = -static_cast<float>(i / columns) * (kButtonHeight + 16);
+    // Long captions (the transition names) get a smaller size to stay on one line.
+    const float fontSize = std::string(actions[i].name).size() > 14 ? 28.0f : 34.0f;
     Widgets::MakeButton(group, actions[i].name, actions[i].name, {width, kButtonHeight}, {x, y}, Widgets::Accent,
-                        Color::White(), 34)
+                        Color::White(), fontSize)
         ->onClick += actions[i].run;
   }
 }
