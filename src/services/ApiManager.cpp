@@ -85,76 +85,76 @@ void ApiManager::StartHttpRequest(HttpMethod method, const std::string& url, Sen
     if (onErrorFinish) onErrorFinish(NetworkErrorInfo{0, "no request runner"});
     return;
   }
-  auto spec = std::make_shared<RequestSpec>();
-  spec->method = method;
-  spec->url = url;
-  spec->sendParams = std::move(sendParams);
-  spec->onFinish = std::move(onFinish);
-  spec->onErrorFinish = std::move(onErrorFinish);
-  spec->paramsIsJson = paramsIsJson;
-  runner->StartSequence(runner->ProcessHttpRequest(std::move(spec)));
+  auto job = std::make_shared<RequestSpec>();
+  job->method = method;
+  job->url = url;
+  job->sendParams = std::move(sendParams);
+  job->onFinish = std::move(onFinish);
+  job->onErrorFinish = std::move(onErrorFinish);
+  job->paramsIsJson = paramsIsJson;
+  runner->StartSequence(runner->ProcessHttpRequest(std::move(job)));
 }
 
 // The coroutine only waits; the work is done by plain functions around it.
-StepSequence ApiManager::ProcessHttpRequest(std::shared_ptr<RequestSpec> spec) {
+StepSequence ApiManager::ProcessHttpRequest(std::shared_ptr<RequestSpec> job) {
   if (isConnecting) {
-    connectionQueue.push_back([spec] {
-      StartHttpRequest(spec->method, spec->url, spec->sendParams, spec->onFinish, spec->onErrorFinish,
-                       spec->paramsIsJson);
+    connectionQueue.push_back([job] {
+      StartHttpRequest(job->method, job->url, job->sendParams, job->onFinish, job->onErrorFinish,
+                       job->paramsIsJson);
     });
     co_return;
   }
-  Begin(spec);
+  Begin(job);
   // A plain frame loop: g++ 12 destroys a capturing lambda built inside a
   // co_await expression twice, so no closure is made here.
-  while (!spec->done) co_await NextFrame();
-  Complete(*spec);
+  while (!job->done) co_await NextFrame();
+  Complete(*job);
 }
 
 void ApiManager::Begin(const std::shared_ptr<RequestSpec>& shared) {
-  const RequestSpec& spec = *shared;
+  const RequestSpec& job = *shared;
   isConnecting = true;
   HttpRequest request;
-  request.method = spec.method.ToString();
-  request.url = spec.url;
-  if (spec.sendParams) {
-    const nlohmann::json& params = *spec.sendParams;
-    std::string body = spec.paramsIsJson && params.is_string() ? params.get<std::string>() : params.dump();
+  request.method = job.method.ToString();
+  request.url = job.url;
+  if (job.sendParams) {
+    const nlohmann::json& params = *job.sendParams;
+    std::string body = job.paramsIsJson && params.is_string() ? params.get<std::string>() : params.dump();
     request.headers.emplace_back("Content-Type", "application/json");
-    for (auto& h : AntiTamperParams::Headers(request.method, spec.url, body, Time::UtcNowMilliseconds() / 1000))
+    for (auto& h : AntiTamperParams::Headers(request.method, job.url, body, Time::UtcNowMilliseconds() / 1000))
       request.headers.push_back(h);
     request.body = std::move(body);
   }
   for (const auto& [name, value] : customHeaders) request.headers.emplace_back(name, value);
 
-  ServicesDevLog::Log("通信開始 : " + spec.url);
+  ServicesDevLog::Log("通信開始 : " + job.url);
   g_inFlight = Http::Send(std::move(request), [shared](const HttpResponse& r) {
     shared->response = r;
     shared->done = true;
   });
 }
 
-void ApiManager::Complete(const RequestSpec& spec) {
+void ApiManager::Complete(const RequestSpec& job) {
   g_inFlight = 0;
   isConnecting = false;
-  const HttpResponse& r = spec.response;
+  const HttpResponse& r = job.response;
   const std::string status = std::to_string(r.statusCode);
   if (r.connectionError) {
-    ServicesDevLog::Log("url:" + spec.url + "\nStatusCode: " + status + "\nErrorMessage: " + r.errorText);
+    ServicesDevLog::Log("url:" + job.url + "\nStatusCode: " + status + "\nErrorMessage: " + r.errorText);
     NetworkErrorInfo error;
     error.statusCode = r.statusCode;
     error.errorMessage = r.errorText;
-    if (spec.onErrorFinish) spec.onErrorFinish(error);
+    if (job.onErrorFinish) job.onErrorFinish(error);
   } else {
-    ServicesDevLog::Log("url:" + spec.url + "\nStatusCode: " + status + "\nContent: " + r.body);
+    ServicesDevLog::Log("url:" + job.url + "\nStatusCode: " + status + "\nContent: " + r.body);
     if (r.statusCode == 200) {
       KeepTokens(r);
-      if (spec.onFinish) spec.onFinish(r.body);
-    } else if (spec.onErrorFinish) {
+      if (job.onFinish) job.onFinish(r.body);
+    } else if (job.onErrorFinish) {
       NetworkErrorInfo error;
       error.statusCode = r.statusCode;
       error.errorMessage = r.body;
-      spec.onErrorFinish(error);
+      job.onErrorFinish(error);
     }
   }
   if (!connectionQueue.empty()) {

@@ -73,8 +73,8 @@ class ApiManager : public Component {
 
  private:
   struct RequestSpec;
-  StepSequence ProcessHttpRequest(std::shared_ptr<RequestSpec> spec);
-  static void Begin(const std::shared_ptr<RequestSpec>& spec);
-  static void Complete(const RequestSpec& spec);
+  StepSequence ProcessHttpRequest(std::shared_ptr<RequestSpec> job);
+  static void Begin(const std::shared_ptr<RequestSpec>& job);
+  static void Complete(const RequestSpec& job);
   static void KeepTokens(const HttpResponse& response);
 };
