@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pqxx/pqxx>
+#include <stdexcept>
 
 #include "server/http/Crypto.h"
 #include "server/store/PostgresStore.h"
@@ -49,6 +51,29 @@ std::shared_ptr<server::Store> MakeStore(StoreKind kind, std::string& skipReason
     static_cast<server::PostgresStore*>(s)->DropSchema();
     delete s;
   });
+}
+
+ScratchPostgresDatabase::ScratchPostgresDatabase() : adminUrl_(PostgresUrl()) {
+  // The address's last path segment names the database; query parameters are
+  // not used by the test set-up.
+  auto slash = adminUrl_.rfind('/');
+  if (adminUrl_.empty() || slash == std::string::npos || adminUrl_.find('?') != std::string::npos)
+    throw std::runtime_error("BF_TEST_POSTGRES_URL is not a plain postgresql://.../database address");
+  name_ = "bf_scratch_" + server::crypto::RandomHex(8);
+  pqxx::connection conn(adminUrl_);
+  pqxx::nontransaction tx(conn);
+  tx.exec("CREATE DATABASE " + tx.quote_name(name_));
+  url_ = adminUrl_.substr(0, slash + 1) + name_;
+}
+
+ScratchPostgresDatabase::~ScratchPostgresDatabase() {
+  try {
+    pqxx::connection conn(adminUrl_);
+    pqxx::nontransaction tx(conn);
+    tx.exec("DROP DATABASE IF EXISTS " + tx.quote_name(name_) + " WITH (FORCE)");
+  } catch (const std::exception&) {
+    // Left behind for the next cluster reset; never fails a test on its own.
+  }
 }
 
 }  // namespace test

@@ -20,4 +20,20 @@ std::string PostgresUrl();
 // `skipReason` when the kind is not available here.
 std::shared_ptr<server::Store> MakeStore(StoreKind kind, std::string& skipReason);
 
+// A database of its own next to the one of BF_TEST_POSTGRES_URL, for a server
+// process that keeps its tables in the default schema; dropped when released.
+// Throws when it cannot be made.
+class ScratchPostgresDatabase {
+ public:
+  ScratchPostgresDatabase();
+  ~ScratchPostgresDatabase();
+  ScratchPostgresDatabase(const ScratchPostgresDatabase&) = delete;
+  ScratchPostgresDatabase& operator=(const ScratchPostgresDatabase&) = delete;
+
+  const std::string& Url() const { return url_; }
+
+ private:
+  std::string adminUrl_, name_, url_;
+};
+
 }  // namespace test

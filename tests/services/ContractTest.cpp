@@ -1,5 +1,7 @@
-// The real client code against a real brickfield-server on loopback: the
-// server binary is started by the test (skipped when it is not built).
+// The real client code against a real brickfield-server on loopback, once
+// per store: SQLite, and PostgreSQL when BF_TEST_POSTGRES_URL names one
+// (scripts/test.d/postgres.sh). The server binary is started by the test;
+// term turns use the same service in process, whose clock the test moves.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,10 +11,18 @@
 #include <sstream>
 
 #include "ServiceTestSupport.h"
+#include "TestServer.h"
+#include "TestStores.h"
 #include "engine/JsonRecord.h"
 #include "services/RankingReceivedData.h"
 #include "services/SaveKeys.h"
 #include "services/ServiceConst.h"
+#include "services/SoloModeProgress.h"
+
+namespace test {
+// Test names and failure lines name the store.
+inline void PrintTo(StoreKind kind, std::ostream* out) { *out << StoreName(kind); }
+}  // namespace test
 
 namespace {
 
@@ -29,7 +39,9 @@ constexpr const char* kKey = "contract-test-app-key-0123456789";
 
 class ServerProcess {
  public:
-  ServerProcess(const std::filesystem::path& dir, unsigned short port) : out_(dir / "server.log") {
+  // `database` is empty for the default SQLite file in the data folder.
+  ServerProcess(const std::filesystem::path& dir, unsigned short port, const std::string& database)
+      : out_(dir / "server.log") {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "server.json") << R"({"app_proof_key": ")" << kKey << R"(", "create_per_minute": 600,
       "version": {"latest_app_version_ios": "1.0", "latest_app_version_android": "1.0",
@@ -37,6 +49,10 @@ class ServerProcess {
     std::string bin = ServerBinary();
     std::vector<std::string> args = {bin, "--config", (dir / "server.json").string(), "--port", std::to_string(port),
                                      "--data-dir", (dir / "data").string()};
+    if (!database.empty()) {
+      args.push_back("--database");
+      args.push_back(database);
+    }
     pid_ = fork();
     if (pid_ == 0) {
       int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -75,29 +91,65 @@ class ServerProcess {
   pid_t pid_ = -1;
 };
 
-class ContractTest : public test::ServiceScene {
+std::int64_t UnixMilliseconds(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+class ContractTest : public test::ServiceScene, public ::testing::WithParamInterface<test::StoreKind> {
  protected:
   void SetUp() override {
     if (ServerBinary().empty() || !std::filesystem::exists(ServerBinary()))
       GTEST_SKIP() << "brickfield-server is not built here (set BF_SERVER_BINARY to run these)";
+    if (GetParam() == test::StoreKind::Postgres && test::PostgresUrl().empty())
+      GTEST_SKIP() << "BF_TEST_POSTGRES_URL is not set (scripts/test.d/postgres.sh starts PostgreSQL)";
     ServiceScene::SetUp();
-    serverDir_ = std::filesystem::temp_directory_path() / ("bf-contract-" + std::to_string(::getpid()));
+    serverDir_ = std::filesystem::temp_directory_path() /
+                 ("bf-contract-" + std::to_string(::getpid()) + "-" + test::StoreName(GetParam()));
     std::filesystem::remove_all(serverDir_);
     // The engine's clock is virtual in tests; the app proof needs real time.
-    Backend().GetVirtualClock().SetUtcStart(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count());
+    SetClientClock(std::chrono::system_clock::now());
   }
   void TearDown() override {
     server_.reset();
+    kit_.reset();
+    database_.reset();
     if (!serverDir_.empty()) std::filesystem::remove_all(serverDir_);
     ServiceScene::TearDown();
   }
+  // The binary on this run's store: a data folder of its own for SQLite, a
+  // database of its own for PostgreSQL (the binary keeps its tables in the
+  // default schema), so runs never see each other's players.
+  std::string Database() {
+    if (GetParam() != test::StoreKind::Postgres) return "";
+    if (!database_) database_ = std::make_unique<test::ScratchPostgresDatabase>();
+    return database_->Url();
+  }
   void StartServer(unsigned short port = 0) {
-    server_ = std::make_unique<ServerProcess>(serverDir_, port);
+    server_ = std::make_unique<ServerProcess>(serverDir_, port, Database());
     port_ = server_->WaitForPort();
     ASSERT_NE(port_, 0) << "the server did not start";
     Configure(kKey);
+  }
+  // The service in process on a fresh store of this run's kind, with a clock
+  // the test moves (see MoveClocks).
+  void StartMovableServer(std::chrono::system_clock::time_point now) {
+    std::string skip;
+    auto store = test::MakeStore(GetParam(), skip);
+    ASSERT_TRUE(store) << skip;
+    kit_ = std::make_unique<test::TestServer>(store);
+    port_ = kit_->Port();
+    Configure(test::TestServer::kAppKey);
+    MoveClocks(now);
+  }
+  // Moves the service's clock and the client's together (the app proof
+  // compares the two).
+  void MoveClocks(std::chrono::system_clock::time_point now) {
+    kit_->SetNow(now);
+    SetClientClock(now);
+  }
+  void SetClientClock(std::chrono::system_clock::time_point now) {
+    auto& clock = Backend().GetVirtualClock();
+    clock.SetUtcStart(UnixMilliseconds(now) - std::llround(clock.RealtimeSeconds() * 1000.0));
   }
   void Configure(const std::string& key) {
     ServiceConfigValues c;
@@ -112,18 +164,18 @@ class ContractTest : public test::ServiceScene {
     User::ResetForTests();
     StoredSettings::ReloadForTests();
     StartScene();
-    Backend().GetVirtualClock().SetUtcStart(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count());
+    SetClientClock(kit_ ? kit_->Now() : std::chrono::system_clock::now());
   }
   bool Idle() { return !ApiManager::isConnecting && ApiManager::connectionQueue.empty(); }
 
+  std::unique_ptr<test::ScratchPostgresDatabase> database_;
   std::unique_ptr<ServerProcess> server_;
+  std::unique_ptr<test::TestServer> kit_;
   std::filesystem::path serverDir_;
   unsigned short port_ = 0;
 };
 
-TEST_F(ContractTest, CreateRestartUpdateAndAnotherPlayersRecord) {
+TEST_P(ContractTest, CreateRestartUpdateAndAnotherPlayersRecord) {
   StartServer();
   User::Initialize();
   ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
@@ -169,7 +221,7 @@ TEST_F(ContractTest, CreateRestartUpdateAndAnotherPlayersRecord) {
   EXPECT_EQ(User::Self->id, id);
 }
 
-TEST_F(ContractTest, RankingsListThePlayersWithTheirPlaces) {
+TEST_P(ContractTest, RankingsListThePlayersWithTheirPlaces) {
   StartServer();
   User::Initialize();
   ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
@@ -190,7 +242,7 @@ TEST_F(ContractTest, RankingsListThePlayersWithTheirPlaces) {
   }
 }
 
-TEST_F(ContractTest, RefusedTokensAndAppProofShowTheUpdateDialog) {
+TEST_P(ContractTest, RefusedTokensAndAppProofShowTheUpdateDialog) {
   StartServer();
   User::Initialize();
   ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
@@ -208,11 +260,11 @@ TEST_F(ContractTest, RefusedTokensAndAppProofShowTheUpdateDialog) {
   EXPECT_EQ(messages[0].body, User::UpdateErrorText);
 }
 
-TEST_F(ContractTest, ServerDownAtStartUpShowsTheDialogUntilItComesBack) {
+TEST_P(ContractTest, ServerDownAtStartUpShowsTheDialogUntilItComesBack) {
   // A free port, then nobody listening on it.
   unsigned short port;
   {
-    ServerProcess probe(serverDir_ / "probe", 0);
+    ServerProcess probe(serverDir_ / "probe", 0, Database());
     port = probe.WaitForPort();
     ASSERT_NE(port, 0);
   }
@@ -226,7 +278,7 @@ TEST_F(ContractTest, ServerDownAtStartUpShowsTheDialogUntilItComesBack) {
   ASSERT_TRUE(RunUntil([&] { return !messages.empty(); }));
   EXPECT_FALSE(User::Self);
 
-  server_ = std::make_unique<ServerProcess>(serverDir_, port);
+  server_ = std::make_unique<ServerProcess>(serverDir_, port, Database());
   ASSERT_EQ(server_->WaitForPort(), port);
   CloseMessage();
   ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
@@ -236,5 +288,91 @@ TEST_F(ContractTest, ServerDownAtStartUpShowsTheDialogUntilItComesBack) {
   ASSERT_TRUE(RunUntil([] { return Version::instance.has_value(); }));
   EXPECT_EQ(Version::RelayMatching(), "3");
 }
+
+// The service's clock crosses UTC weeks and a UTC month while the app runs and
+// across a restart: each new week starts the solo progress afresh (the total
+// is kept) and the new month gives the rating a new term with its value.
+TEST_P(ContractTest, TermTurnsStartTheWeekAfreshAndKeepTheRating) {
+  using test::Utc;
+  StartMovableServer(Utc(2027, 3, 23, 12));  // a Tuesday
+  User::Initialize();
+  ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
+  EXPECT_EQ(User::Self->stats.soloModeProgress.rankingTerm, "2027-03-22");
+  EXPECT_EQ(User::Self->rating.rankingTerm, "2027-03");
+
+  auto& progress = User::Self->stats.soloModeProgress;
+  progress.RegisterSoloModeStageRecord(1, IntTable(3, 3, 1));
+  progress.point = 10;
+  User::Self->stats.pointInTotal = 10;
+  User::UpdateRating(1620);
+  User::Update();
+  ASSERT_TRUE(RunUntil([&] { return Idle() && !loadingOpen; }));
+  ASSERT_EQ(User::Self->stats.soloModeProgress.point, 10);
+  ASSERT_EQ(User::Self->stats.soloModeProgress.soloModeStageRecordList.size(), 1u);
+
+  // Sunday's last second is still the same week.
+  auto reread = [&] {
+    bool done = false;
+    User::GetSelf([&](const User&) { done = true; });
+    return RunUntil([&] { return done && Idle(); });
+  };
+  MoveClocks(Utc(2027, 3, 28, 23, 59, 59));
+  ASSERT_TRUE(reread());
+  EXPECT_EQ(User::Self->stats.soloModeProgress.point, 10);
+
+  // Monday 0:00: the running app reads its record and finds a fresh week.
+  MoveClocks(Utc(2027, 3, 29));
+  ASSERT_TRUE(reread());
+  EXPECT_EQ(User::Self->stats.soloModeProgress.rankingTerm, "2027-03-29");
+  EXPECT_EQ(User::Self->stats.soloModeProgress.point, 0);
+  EXPECT_TRUE(User::Self->stats.soloModeProgress.soloModeStageRecordList.empty());
+  EXPECT_EQ(User::Self->stats.pointInTotal, 10);
+  EXPECT_EQ(User::Self->rating.rankingTerm, "2027-03");
+  EXPECT_EQ(User::Self->rating.rating, 1620);
+
+  User::Self->stats.soloModeProgress.point = 9;
+  User::Self->stats.pointInTotal = 19;
+  User::Update();
+  ASSERT_TRUE(RunUntil([&] { return Idle() && !loadingOpen; }));
+
+  // April 1st, same week: an update sent with March's rating term comes back
+  // in April's, with the rating and this week's progress untouched.
+  MoveClocks(Utc(2027, 4, 1));
+  User::UpdateNickname("April");
+  ASSERT_TRUE(RunUntil([&] { return Idle() && User::Self->nickname == "April"; }));
+  EXPECT_EQ(User::Self->rating.rankingTerm, "2027-04");
+  EXPECT_EQ(User::Self->rating.rating, 1620);
+  EXPECT_EQ(User::Self->stats.soloModeProgress.rankingTerm, "2027-03-29");
+  EXPECT_EQ(User::Self->stats.soloModeProgress.point, 9);
+
+  // The turns were stored: the restarted app reads them back, and the new
+  // month's rating ranking lists the player.
+  Restart();
+  User::Initialize();
+  ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
+  EXPECT_EQ(User::Self->rating.rankingTerm, "2027-04");
+  EXPECT_EQ(User::Self->rating.rating, 1620);
+  EXPECT_EQ(User::Self->stats.soloModeProgress.point, 9);
+  EXPECT_EQ(User::Self->stats.pointInTotal, 19);
+  std::optional<RankingReceivedData> rating;
+  RankingReceivedData::Fetch(RankingType::Rating, [&](const RankingReceivedData& d) { rating = d; },
+                             [&](const NetworkErrorInfo& e) { FAIL() << e.statusCode << " " << e.errorMessage; });
+  ASSERT_TRUE(RunUntil([&] { return rating.has_value(); }));
+  EXPECT_EQ(rating->GetSelfOrder(), "1");
+
+  // The next Monday, an update still carrying last week's progress is taken
+  // as last week's: the new week starts at 0 and the total stays.
+  MoveClocks(Utc(2027, 4, 5));
+  User::Self->stats.soloModeProgress.point = 30;
+  User::UpdateSEText("next week");
+  ASSERT_TRUE(RunUntil([&] { return Idle() && User::Self->seText == "next week"; }));
+  EXPECT_EQ(User::Self->stats.soloModeProgress.rankingTerm, "2027-04-05");
+  EXPECT_EQ(User::Self->stats.soloModeProgress.point, 0);
+  EXPECT_EQ(User::Self->stats.pointInTotal, 19);
+  EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ContractTest, ::testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres),
+                         [](const auto& info) { return test::StoreName(info.param); });
 
 }  // namespace
