@@ -94,7 +94,8 @@ std::unique_ptr<Node> PracticeView::Build() {
   view->header->raycastTarget = false;
   AddButton(header, "Back", "Back", {-440, 0}, {160, 80})->onClick += [] { GoBack(); };
   AddText(header, "Title", "Practice", 56, {-220, 0}, {300, 120});
-  view->status = AddText(header, "Status", "", 52, {200, 0}, {640, 120});
+  // Long package names ("goodQuestionForest_Hard 5/5") must stay clear of the title.
+  view->status = AddText(header, "Status", "", 36, {250, 0}, {560, 120});
   view->controller->status = view->status;
 
   Node* sourceRow = AddRow(root.get(), "SourceRow", 750);
