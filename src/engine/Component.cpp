@@ -17,10 +17,10 @@ void Component::SetEnabled(bool enabled) {
   if (destroyed_ || !awoken_ || !node_ || !node_->InScene() || !node_->ActiveInHierarchy()) return;
   if (enabled && !enabledInScene_) {
     enabledInScene_ = true;
-    OnEnable();
+    Debug::Guard("OnEnable", [this] { OnEnable(); });
   } else if (!enabled && enabledInScene_) {
     enabledInScene_ = false;
-    OnDisable();
+    Debug::Guard("OnDisable", [this] { OnDisable(); });
   }
 }
 
@@ -44,9 +44,9 @@ void Component::DestroyImmediate() {
   if (engine) engine->Sequences().StopAll(this);
   if (enabledInScene_) {
     enabledInScene_ = false;
-    OnDisable();
+    Debug::Guard("OnDisable", [this] { OnDisable(); });
   }
-  if (awoken_) OnDestroy();
+  if (awoken_) Debug::Guard("OnDestroy", [this] { OnDestroy(); });
   if (engine) engine->Unregister(this);
   // Last: this deletes the component.
   if (node_) node_->RemoveComponent(this);

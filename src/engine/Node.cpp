@@ -168,11 +168,11 @@ void Node::AttachComponent(std::unique_ptr<Component> component) {
     if (!c->awoken_) {
       c->awoken_ = true;
       if (engine) engine->Register(c);
-      c->Awake();
+      Debug::Guard("Awake", [c] { c->Awake(); });
     }
     if (c->enabled_ && !c->enabledInScene_ && !c->destroyed_) {
       c->enabledInScene_ = true;
-      c->OnEnable();
+      Debug::Guard("OnEnable", [c] { c->OnEnable(); });
     }
   }
 }
@@ -189,12 +189,12 @@ void Node::Activate() {
     if (!c->awoken_) {
       c->awoken_ = true;
       if (engine) engine->Register(c);
-      c->Awake();
+      Debug::Guard("Awake", [c] { c->Awake(); });
     }
     c = ref.Get();
     if (c && c->enabled_ && !c->enabledInScene_ && !c->destroyed_ && ActiveInHierarchy()) {
       c->enabledInScene_ = true;
-      c->OnEnable();
+      Debug::Guard("OnEnable", [c] { c->OnEnable(); });
     }
   }
   std::vector<Ref<Node>> kids;
@@ -215,7 +215,7 @@ void Node::Deactivate() {
     if (engine) engine->Sequences().StopAll(c);
     if (c->enabledInScene_) {
       c->enabledInScene_ = false;
-      c->OnDisable();
+      Debug::Guard("OnDisable", [c] { c->OnDisable(); });
     }
   }
   std::vector<Ref<Node>> kids;

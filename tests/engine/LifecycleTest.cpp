@@ -150,6 +150,14 @@ TEST_F(EngineFixture, AnExceptionInAGameCallbackIsLoggedAndTheFrameGoesOn) {
     if (level == LogLevel::Error) errors.push_back(line);
   });
   engine.Root()->CreateChild("Bad")->AddComponent<Thrower>();
+  class ThrowsOnAwake : public Component {
+   public:
+    void Awake() override { throw std::runtime_error("bad editor data"); }
+  };
+  // Building a subtree whose component fails to wake still attaches it.
+  auto built = std::make_unique<Node>("Built");
+  built->AddComponent<ThrowsOnAwake>();
+  EXPECT_NE(engine.Root()->AddChild(std::move(built)), nullptr);
   engine.Root()->CreateChild("Good")->AddComponent<Recorder>("good");
   // A button whose handler throws: the tap is logged, nothing else breaks.
   Node* buttonNode = engine.Root()->CreateChild("Button");
@@ -166,7 +174,8 @@ TEST_F(EngineFixture, AnExceptionInAGameCallbackIsLoggedAndTheFrameGoesOn) {
   // Every frame still updated the healthy component.
   EXPECT_GE(std::count(g_log.begin(), g_log.end(), "good.Update"), 3);
   ASSERT_GE(errors.size(), 4u);
-  EXPECT_NE(errors[0].find("Update: clip missing"), std::string::npos);
+  EXPECT_NE(errors[0].find("Awake: bad editor data"), std::string::npos);
+  EXPECT_NE(errors[1].find("Update: clip missing"), std::string::npos);
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
                           [](const std::string& e) { return e.find("handler failed") != std::string::npos; }));
 }
