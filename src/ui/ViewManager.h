@@ -57,10 +57,7 @@ class ViewManager : public SingletonComponent<ViewManager> {
     ViewManager* self = Instance();
     if (!self) return nullptr;
     const NodeTemplate* found = self->FindTemplate<T>();
-    if (!found) {
-      Debug::LogError("ViewManager: no view template carries the requested view");
-      return nullptr;
-    }
+    if (!found) return nullptr;
     RemoveCurrentView();
     return self->Show(self->Place(*found), transitionType);
   }
@@ -75,10 +72,7 @@ class ViewManager : public SingletonComponent<ViewManager> {
     ViewManager* self = Instance();
     if (!self) return nullptr;
     const NodeTemplate* found = self->FindTemplate<T>();
-    if (!found) {
-      Debug::LogError("ViewManager: no view template carries the requested view");
-      return nullptr;
-    }
+    if (!found) return nullptr;
     return self->Place(*found);
   }
   static IView* CreateView(const NodeTemplate& viewTemplate);
@@ -96,10 +90,12 @@ class ViewManager : public SingletonComponent<ViewManager> {
   static void ResetForTests();
 
  private:
+  // The first template carrying T; null, with a logged error, when none does.
   template <typename T>
   const NodeTemplate* FindTemplate() const {
     for (const auto& t : viewTemplates)
       if (t.Carries<T>()) return &t;
+    Debug::LogError("ViewManager: no view template carries the requested view");
     return nullptr;
   }
   IView* Place(const NodeTemplate& viewTemplate);
