@@ -27,7 +27,7 @@
 #include "engine/sdl/OffscreenRenderer.h"
 #include "engine/sdl/SdlBackend.h"
 #include "puzzle/PieceCatalogue.h"
-#include "ui/art/GeneratedArt.h"
+#include "content/art/GeneratedArt.h"
 
 namespace {
 double CpuMs() {

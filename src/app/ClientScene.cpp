@@ -1,7 +1,7 @@
 #include "app/ClientScene.h"
 
 #include "app/ServiceWiring.h"
-#include "app/ShellView.h"
+#include "screens/launcher/ShellView.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Image.h"
@@ -11,14 +11,14 @@
 #include "platform/CanvasScalerManager.h"
 #include "platform/Dev.h"
 #include "platform/Initializer.h"
-#include "ui/ScreenHelpers.h"
-#include "ui/AudioManager.h"
-#include "ui/ModalManager.h"
-#include "ui/ModalTemplates.h"
-#include "ui/ViewCatalog.h"
-#include "ui/ViewManager.h"
-#include "ui/ViewTransition.h"
-#include "ui/Widgets.h"
+#include "shell/ScreenHelpers.h"
+#include "shell/AudioManager.h"
+#include "shell/ModalManager.h"
+#include "shell/ModalTemplates.h"
+#include "shell/ViewCatalog.h"
+#include "shell/ViewManager.h"
+#include "shell/ViewTransition.h"
+#include "shell/ScreenBuilder.h"
 
 namespace ClientScene {
 
@@ -41,8 +41,8 @@ Node* Build(Engine& engine) {
   viewRoot->Stretch();
   Node* wrapper = viewRoot->CreateChild("MainWrapper");
   wrapper->Stretch();
-  Image* cover = Widgets::Panel(viewRoot, "Fade", Color::FromRgb(0x14161C));
-  auto* coverGroup = cover->GetNode()->AddComponent<AlphaGroup>();
+  Node* cover = Ui::Add(viewRoot, Ui::Image("Fade", Color::FromRgb(0x14161C)));
+  auto* coverGroup = cover->AddComponent<AlphaGroup>();
   coverGroup->alpha = 0;
   coverGroup->blocksRaycasts = false;
   auto* transition = viewRoot->AddComponent<ViewTransition>();
@@ -60,9 +60,8 @@ Node* Build(Engine& engine) {
   // Above everything: the tap ripple.
   Node* effects = client->CreateChild("TapEffect");
   effects->Stretch();
-  Image* ripple = Widgets::Box(effects, "Ripple", {140, 140}, {0, 0}, Color{1, 1, 1, 0.8f});
-  ripple->raycastTarget = false;
-  effects->AddComponent<TapEffect>()->particleSystem = ripple->GetNode();
+  Node* ripple = Ui::Add(effects, Ui::Image("Ripple", Color{1, 1, 1, 0.8f}).PassTouches().Size({140, 140}));
+  effects->AddComponent<TapEffect>()->particleSystem = ripple;
 
   auto* scaler = client->AddComponent<CanvasScaler>();
   auto* scalerManager = client->AddComponent<CanvasScalerManager>();

@@ -27,8 +27,8 @@
 #include "services/ServiceDialogs.h"
 #include "services/ServicesDevLog.h"
 #include "services/User.h"
-#include "ui/ModalManager.h"
-#include "ui/Modals.h"
+#include "shell/ModalManager.h"
+#include "shell/Modals.h"
 
 namespace {
 

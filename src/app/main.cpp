@@ -15,13 +15,13 @@
 #include "engine/sdl/OffscreenRenderer.h"
 #include "engine/sdl/SdlAudioOutput.h"
 #include "engine/sdl/SdlBackend.h"
-#include "ui/art/GeneratedArt.h"
-#include "ui/audio/GeneratedSounds.h"
+#include "content/art/GeneratedArt.h"
+#include "content/audio/GeneratedSounds.h"
 #include "engine/DeviceInfo.h"
 #include "platform/Dev.h"
-#include "ui/AudioManager.h"
-#include "ui/ViewCatalog.h"
-#include "ui/practice/PracticeView.h"
+#include "shell/AudioManager.h"
+#include "shell/ViewCatalog.h"
+#include "screens/practice/PracticeView.h"
 
 namespace {
 void Usage() {

@@ -9,8 +9,11 @@
 namespace {
 std::vector<Node*> ActiveChildren(Node* n) {
   std::vector<Node*> out;
-  for (auto& c : n->Children())
-    if (c->ActiveSelf() && !c->IsDestroyPending()) out.push_back(c.get());
+  for (auto& c : n->Children()) {
+    if (!c->ActiveSelf() || c->IsDestroyPending()) continue;
+    if (auto* e = c->GetComponent<LayoutElement>(); e && e->ignoreLayout) continue;
+    out.push_back(c.get());
+  }
   return out;
 }
 
@@ -55,23 +58,79 @@ void GridLayout::ApplyLayout() {
   }
 }
 
+namespace {
+// Sizes along the line: fixed children keep theirs, flexible ones share what
+// is left by weight.
+std::vector<float> LineSizes(const std::vector<Node*>& children, float room, float spacing, bool forceEqual,
+                             bool horizontal) {
+  std::vector<float> sizes(children.size());
+  if (children.empty()) return sizes;
+  room -= spacing * static_cast<float>(children.size() - 1);
+  if (forceEqual) {
+    std::fill(sizes.begin(), sizes.end(), room / static_cast<float>(children.size()));
+    return sizes;
+  }
+  float fixed = 0, weights = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    auto* e = children[i]->GetComponent<LayoutElement>();
+    if (e && e->flexibleWeight > 0) {
+      weights += e->flexibleWeight;
+    } else {
+      Vec2 s = children[i]->Size();
+      sizes[i] = horizontal ? s.x : s.y;
+      fixed += sizes[i];
+    }
+  }
+  float free = std::max(0.0f, room - fixed);
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (auto* e = children[i]->GetComponent<LayoutElement>(); e && e->flexibleWeight > 0)
+      sizes[i] = free * e->flexibleWeight / weights;
+  return sizes;
+}
+
+bool FillsCross(Node* child, bool controlAll) {
+  if (controlAll) return true;
+  auto* e = child->GetComponent<LayoutElement>();
+  return e && e->fillCross;
+}
+}  // namespace
+
 void HorizontalLayout::ApplyLayout() {
   Node* n = GetNode();
   auto children = ActiveChildren(n);
   Vec2 size = n->Size();
   float innerH = size.y - padding.top - padding.bottom;
-  float equal = children.empty() ? 0
-                                 : (size.x - padding.left - padding.right - spacing * (children.size() - 1)) /
-                                       children.size();
+  auto widths = LineSizes(children, size.x - padding.left - padding.right, spacing, childForceExpandWidth, true);
   float x = padding.left;
   int row = static_cast<int>(childAlignment) / 3;
-  for (Node* c : children) {
-    Vec2 s = c->Size();
-    if (childForceExpandWidth) s.x = equal;
-    if (childControlHeight) s.y = innerH;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    Node* c = children[i];
+    Vec2 s{widths[i], c->Size().y};
+    if (FillsCross(c, childControlHeight)) s.y = innerH;
     float y = row == 0 ? padding.top : row == 1 ? padding.top + (innerH - s.y) / 2 : size.y - padding.bottom - s.y;
     PlaceTopLeft(c, x, y, s);
     x += s.x + spacing;
   }
   if (fitContent) n->SetSize({x - (children.empty() ? 0 : spacing) + padding.right, size.y});
+}
+
+void VerticalLayout::ApplyLayout() {
+  Node* n = GetNode();
+  auto children = ActiveChildren(n);
+  Vec2 size = n->Size();
+  float innerW = size.x - padding.left - padding.right;
+  auto heights = LineSizes(children, size.y - padding.top - padding.bottom, spacing, childForceExpandHeight, false);
+  float y = padding.top;
+  int column = static_cast<int>(childAlignment) % 3;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    Node* c = children[i];
+    Vec2 s{c->Size().x, heights[i]};
+    if (FillsCross(c, childControlWidth)) s.x = innerW;
+    float x = column == 0 ? padding.left
+              : column == 1 ? padding.left + (innerW - s.x) / 2
+                            : size.x - padding.right - s.x;
+    PlaceTopLeft(c, x, y, s);
+    y += s.y + spacing;
+  }
+  if (fitContent) n->SetSize({size.x, y - (children.empty() ? 0 : spacing) + padding.bottom});
 }

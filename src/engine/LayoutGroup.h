@@ -1,8 +1,11 @@
 #pragma once
 // Layout groups place their node's active children (top-left first):
 // GridLayout in cells of cellSize with spacing, filling rows (or a fixed
-// number of columns); HorizontalLayout in a row, each child keeping its
-// width (or stretched to equal widths with childForceExpandWidth). With
+// number of columns); HorizontalLayout in a row and VerticalLayout in a
+// column (top first), each child keeping its size along the line (or
+// stretched to equal sizes with childForceExpandWidth/Height). A child with
+// a LayoutElement may instead ask for a share of the room left over
+// (flexibleWeight) and for the whole cross size (fillCross). With
 // fitContent the group's own node takes the size the children need (for
 // scroll view contents). The frame loop applies them before drawing;
 // ApplyLayout() places at once.
@@ -31,6 +34,17 @@ class GridLayout : public Component, public ILayoutController {
   int ColumnCount() const;
 };
 
+// How a child of a row or column wants to be sized.
+class LayoutElement : public Component {
+ public:
+  // Share of the line's free room (0: keeps its own size along the line).
+  float flexibleWeight = 0;
+  // Takes the line's whole inner size across it.
+  bool fillCross = false;
+  // Left where it is: the group places it nowhere (an overlay).
+  bool ignoreLayout = false;
+};
+
 class HorizontalLayout : public Component, public ILayoutController {
  public:
   float spacing = 0;
@@ -39,6 +53,18 @@ class HorizontalLayout : public Component, public ILayoutController {
   TextAnchor childAlignment = TextAnchor::MiddleLeft;
   bool childForceExpandWidth = false;
   bool childControlHeight = false;
+  bool fitContent = false;
+  void ApplyLayout() override;
+};
+
+class VerticalLayout : public Component, public ILayoutController {
+ public:
+  float spacing = 0;
+  Padding padding;
+  // Horizontal placement of children: left, centre or right (TextAnchor's column).
+  TextAnchor childAlignment = TextAnchor::UpperCenter;
+  bool childForceExpandHeight = false;
+  bool childControlWidth = false;
   bool fitContent = false;
   void ApplyLayout() override;
 };

@@ -7,7 +7,7 @@
 
 #include "engine/Math.h"
 #include "platform/Const.h"
-#include "ui/SingletonComponent.h"
+#include "engine/SingletonComponent.h"
 
 class AppManager : public SingletonComponent<AppManager> {
  public:

@@ -12,12 +12,12 @@
 #include "match/core/GameMode.h"
 #include "playfield/BasePanel.h"
 #include "playfield/Colors.h"
+#include "playfield/FieldEvents.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/PuzzleRule.h"
 #include "puzzle/UsedBlocks.h"
-#include "ui/SoundEffect.h"
 
 bool Block::s_isRightHandedRotation = false;
 Event<> Block::OnClickEvent;
@@ -352,7 +352,7 @@ void Block::OnPointerClick(PointerEventData&) {
       if (Block* b = self.Get()) b->isChangeScaleInterval = false;
     });
     TurnTo(targetAngle_ + 90.0f * static_cast<float>(step), 0.1f);
-    PlaySoundEffect(Const::SE::OnRotate);
+    FieldEvents::Raise(FieldEvent::Turned);
   }
   OnClickEvent.Invoke();
 }
@@ -370,7 +370,7 @@ void Block::OnBeginDrag(PointerEventData&) {
       if (Block* b = self.Get()) b->isChangeScaleInterval = false;
     });
   }
-  PlaySoundEffect(Const::SE::OnBeginDrag);
+  FieldEvents::Raise(FieldEvent::PickedUp);
   if (selfCanvas) {
     selfCanvas->overrideSorting = true;
     selfCanvas->sortingOrder = DragSortingOrder;
@@ -411,16 +411,18 @@ void Block::OnEndDrag(PointerEventData&) {
         position = {c, r};
         isPlacedOnField = true;
         FillUsedPanelTable(c, r, true);
-        PlaySoundEffect(Const::SE::OnEndDrag);
+        FieldEvents::Raise(FieldEvent::Dropped);
         UsedBlocks::AddUsedBlock(pieceID);
         if (GameMode::IsOnlineMatchMode() && sendUsedBlocks) sendUsedBlocks(UsedBlocks::MyUsedBlocksList);
-        if (field->IsCleared())
+        if (field->IsCleared()) {
+          FieldEvents::Raise(FieldEvent::Cleared);
           if (GameManager* gm = GameManager::CurrentGameManager()) gm->OnSolvedPuzzle();
+        }
         return;
       }
     }
   }
-  PlaySoundEffect(Const::SE::OnEndDragFailed);
+  FieldEvents::Raise(FieldEvent::Refused);
   position = {NotOnField, NotOnField};
   isPlacedOnField = false;
   // Back to the slot; the state is that of the stock at once, only the

@@ -47,7 +47,7 @@ std::unique_ptr<Node> BuildPlayfield(const PlayfieldLayout& layout) {
   Button* debug = nullptr;
   if (layout.withDebugButton) {
     Node* b = root->CreateChild("DebugButton");
-    b->SetSizeDelta({160, 80});
+    b->SetSizeDelta(layout.debugButtonSize);
     b->SetLocalPosition(layout.debugButtonCenter);
     b->AddComponent<Image>()->color = Color(1, 1, 1, 0.85f);
     debug = b->AddComponent<Button>();

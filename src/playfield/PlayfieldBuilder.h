@@ -30,6 +30,7 @@ struct PlayfieldLayout {
   int opponentStockColumns = 10;
   bool withDebugButton = true;
   Vec2 debugButtonCenter{440, 690};
+  Vec2 debugButtonSize{160, 80};
 };
 
 std::unique_ptr<Node> BuildPlayfield(const PlayfieldLayout& layout = {});

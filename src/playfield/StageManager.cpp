@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "match/core/GameManager.h"
 #include "platform/AppManager.h"
+#include "playfield/FieldEvents.h"
 #include "playfield/BasePanel.h"
 #include "playfield/BlankPanel.h"
 #include "playfield/Block.h"
@@ -236,8 +237,10 @@ StepSequence StageManager::JudgeClear() {
   co_await WaitSeconds(1.0);
   if (debugButton) debugButton->interactable = true;
   isInterval = false;
-  if (IsCleared())
+  if (IsCleared()) {
+    FieldEvents::Raise(FieldEvent::Cleared);
     if (GameManager* gm = GameManager::CurrentGameManager()) gm->OnSolvedPuzzle();
+  }
 }
 
 void StageManager::StartAnswerDisplay() {

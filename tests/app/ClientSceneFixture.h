@@ -23,9 +23,9 @@
 #include "services/AppEnvironment.h"
 #include "services/ServiceConfig.h"
 #include "services/User.h"
-#include "ui/AudioManager.h"
-#include "ui/ModalManager.h"
-#include "ui/ViewCatalog.h"
+#include "shell/AudioManager.h"
+#include "shell/ModalManager.h"
+#include "shell/ViewCatalog.h"
 
 namespace apptest {
 

@@ -2,8 +2,8 @@
 // changes views with every transition kind.
 
 #include "ClientSceneFixture.h"
-#include "app/ShellView.h"
-#include "ui/ViewManager.h"
+#include "screens/launcher/ShellView.h"
+#include "shell/ViewManager.h"
 
 namespace {
 class ExtraView : public BaseView {

@@ -7,8 +7,8 @@
 #include "playfield/Block.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PuzzleData.h"
-#include "ui/ViewManager.h"
-#include "ui/practice/PracticeView.h"
+#include "shell/ViewManager.h"
+#include "screens/practice/PracticeView.h"
 
 namespace {
 

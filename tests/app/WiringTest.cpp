@@ -8,7 +8,7 @@
 #include "services/BadWordFilter.h"
 #include "services/DataManager.h"
 #include "services/ServiceDialogs.h"
-#include "ui/Modals.h"
+#include "shell/Modals.h"
 
 namespace {
 

@@ -23,8 +23,10 @@
 #include "playfield/Board.h"
 #include "playfield/PlayfieldBuilder.h"
 #include "engine/Resources.h"
-#include "ui/AudioManager.h"
-#include "ui/Const.h"
+#include "playfield/FieldEvents.h"
+#include "screens/common/FieldFeedback.h"
+#include "shell/AudioManager.h"
+#include "shell/Const.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleData.h"
@@ -63,6 +65,7 @@ inline void ResetPlayfieldStatics() {
   GameMode::ResetForTests();
   GameManager::ResetForTests();
   Block::ResetForTests();
+  FieldEvents::ResetForTests();
   StageManager::ResetForTests();
   // Tests run as a release build unless they turn the development aids on.
   StageManager::isDevelopEnvironment = [] { return false; };
@@ -73,10 +76,13 @@ inline void ResetPlayfieldStatics() {
   Input::ResetForTests();
 }
 
-// The audio manager with a silent clip for every name the game plays.
+// The audio manager with a silent clip for every name the game plays, and
+// the field's sounds as a hosting screen plays them.
 inline void InstallAudioManager(Engine& engine) {
   AudioManager::RegisterSilentClips();
-  engine.Root()->CreateChild("Audio")->AddComponent<AudioManager>();
+  Node* audio = engine.Root()->CreateChild("Audio");
+  audio->AddComponent<AudioManager>();
+  audio->AddComponent<FieldFeedback>();
 }
 
 struct PlayfieldFixture : ::testing::Test {

@@ -15,8 +15,8 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/OffscreenRenderer.h"
 #include "puzzle/PieceCatalogue.h"
-#include "ui/art/ArtPalette.h"
-#include "ui/art/GeneratedArt.h"
+#include "content/art/ArtPalette.h"
+#include "content/art/GeneratedArt.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/Resources.h"
 #include "engine/sdl/SdlAudioOutput.h"
-#include "ui/audio/GeneratedSounds.h"
+#include "content/audio/GeneratedSounds.h"
 
 namespace {
 float Peak(const AudioClip& c) {

@@ -1,0 +1,3 @@
+#include "playfield/FieldEvents.h"
+
+Event<FieldEvent> FieldEvents::Raised;

@@ -1,0 +1,114 @@
+#include "shell/Strings.h"
+
+#include "engine/DeviceInfo.h"
+
+std::string Phrase::Get() const { return Get(DeviceInfo::IsJapanese()); }
+
+namespace Str {
+const Phrase Ok{"OK", "OK"};
+const Phrase Yes{"はい", "Yes"};
+const Phrase No{"いいえ", "No"};
+const Phrase Close{"閉じる", "Close"};
+const Phrase Back{"Back", "Back"};
+
+const Phrase Notice{"お知らせ", "Notice"};
+const Phrase Loading{"Loading...", "Loading..."};
+const Phrase Faq{"よくある質問", "FAQ"};
+const Phrase FaqBody{
+    "Q. 対戦相手が見つかりません。\nA. しばらく待つと、あなたと同じくらいの強さのボットと対戦します。\n\n"
+    "Q. 途中で通信が切れました。\nA. その対戦は負けとして記録されます。最初の1回だけは記録されません。\n\n"
+    "Q. チャレンジモードの問題はいつ変わりますか？\nA. 毎週、新しいシーズンが始まると変わります。同じ週の問題は誰でも同じです。\n\n"
+    "Q. 音を消したい。\nA. タイトル画面のスピーカーのボタンを押すたびに音量が変わります（4段階）。",
+    "Q. I cannot find an opponent.\nA. After a short wait you play a bot of about your strength.\n\n"
+    "Q. The connection dropped during a match.\nA. The match counts as lost; the very first time it is forgiven.\n\n"
+    "Q. When do the challenge puzzles change?\nA. Every week, when a new season starts. Everyone gets the same "
+    "puzzles in a season.\n\n"
+    "Q. How do I turn the sound down?\nA. Each tap on the speaker button on the title screen moves to the next of "
+    "four volume levels."};
+const Phrase Licenses{"ライセンス", "Licenses"};
+#define BF_LICENSE_TEXT                                                   \
+  "BRICK FIELD uses the following open source software.\n\n"              \
+  "SDL2, SDL2_ttf, SDL2_mixer — zlib License\n"                           \
+  "nlohmann/json — MIT License\n"                                         \
+  "Noto Sans CJK — SIL Open Font License 1.1\n"                           \
+  "Boost — Boost Software License 1.0\n"                                  \
+  "SQLite — public domain\n\n"                                            \
+  "The full licence texts are installed with the game in its documentation folder."
+const Phrase LicensesBody{BF_LICENSE_TEXT, BF_LICENSE_TEXT};
+#undef BF_LICENSE_TEXT
+const Phrase Privacy{"プライバシーポリシー", "Privacy Policy"};
+const Phrase PrivacyBody{
+    "このゲームが保存するのは、ニックネーム、ひとこと、選んだキャラクター、対戦成績とランキングの記録だけです。\n\n"
+    "これらはゲームのサーバーに保存され、ランキングや対戦相手の画面に表示されます。\n\n"
+    "利用状況（どの画面を開いたか、対戦の開始と結果）を匿名のIDとともに記録し、ゲームの改善にのみ使います。\n\n"
+    "個人を特定する情報（名前、メールアドレス、位置情報）は集めません。",
+    "The game stores only your nickname, your short phrase, your chosen character, your match record and your "
+    "ranking entries.\n\n"
+    "These are kept on the game's server and shown in rankings and to your opponents.\n\n"
+    "Usage events (screens opened, matches started and their results) are recorded with an anonymous id and used "
+    "only to improve the game.\n\n"
+    "No personal details (real name, e-mail address, location) are collected."};
+const Phrase Terms{"利用規約", "Terms of Service"};
+const Phrase TermsBody{
+    "1. このゲームは無料で遊べます。\n\n"
+    "2. 他のプレイヤーを不快にさせるニックネームやひとことは使わないでください。不適切な言葉は自動的に伏せられます。\n\n"
+    "3. 不正な手段で成績やランキングを変えることを禁止します。\n\n"
+    "4. サービスの内容は予告なく変更または終了することがあります。\n\n"
+    "5. ゲームを遊ぶことで、これらの規約に同意したものとみなします。",
+    "1. The game is free to play.\n\n"
+    "2. Do not use nicknames or phrases that offend other players; unsuitable words are masked automatically.\n\n"
+    "3. Changing records or rankings by unfair means is forbidden.\n\n"
+    "4. The service may change or end without notice.\n\n"
+    "5. By playing the game you accept these terms."};
+const Phrase Welcome{"ようこそ", "Welcome"};
+const Phrase WelcomeBody{
+    "まずはチュートリアルで遊び方を覚えましょう。\nピースを盤面にドラッグして、すべてのマスを埋めてください。",
+    "Let's learn the game with the tutorial first.\nDrag the pieces onto the field until every cell is covered."};
+const Phrase HowToPlay{"遊び方", "How to Play"};
+
+const Phrase LauncherTitle{"BRICK FIELD", "BRICK FIELD"};
+const Phrase LauncherSubtitle{"ダイアログと画面切り替えの確認", "Dialogs and view transitions"};
+const Phrase Dialogs{"Dialogs", "Dialogs"};
+const Phrase Transitions{"Transitions", "Transitions"};
+const Phrase Screens{"Screens", "Screens"};
+const Phrase SecondView{"Second view", "Second view"};
+
+const Phrase Practice{"Practice", "Practice"};
+const Phrase Generate{"Generate", "Generate"};
+const Phrase NextPuzzle{"Next", "Next"};
+const Phrase Reset{"Reset", "Reset"};
+const Phrase Answer{"Answer", "Answer"};
+const Phrase Clear{"clear", "clear"};
+const Phrase TermNeedsDigits{"The term needs digits", "The term needs digits"};
+const Phrase GenerationFailed{"Generation failed", "Generation failed"};
+}  // namespace Str
+
+const std::vector<RulePagePhrases>& RulePagePhraseList() {
+  static const std::vector<RulePagePhrases> pages = {
+      {{"パズルを解こう", "Solve the puzzle"},
+       {"盤面のマスをすべてピースで覆うとクリアです。\n\n灰色のマスは盤面の外なので、ピースを置けません。",
+        "Cover every cell of the field with pieces to clear the puzzle.\n\nGrey cells are not part of the field: no "
+        "piece may cover them."}},
+      {{"数字と地雷", "Numbers and mines"},
+       {"数字のマスは、そのマスを覆うピースの下にある地雷の数です。\n\nピースは、覆う数字がすべてその数と合うときだけ"
+        "置けます。",
+        "A number tells how many mines lie under the piece that covers it.\n\nA piece can be dropped only where every "
+        "number under it matches."}},
+      {{"ピースの動かし方", "Moving pieces"},
+       {"ピースをドラッグして盤面に置きます。\n\nピースをタップすると90度回転します。\n\n置けない場所では元の場所に"
+        "戻ります。",
+        "Drag a piece onto the field to place it.\n\nTap a piece to turn it a quarter turn.\n\nA piece dropped where "
+        "it does not fit goes back."}},
+      {{"使わないピース", "Spare pieces"},
+       {"答えに必要のないピースが混ざっていることがあります。\n\nすべてのマスが埋まれば、ピースが残っていてもクリアです"
+        "。",
+        "Some pieces may not be needed at all.\n\nOnce every cell is covered the puzzle is solved, even with pieces "
+        "left over."}},
+      {{"対戦", "Matches"},
+       {"対戦は5問。1問60秒で、同じ問題を同時に解きます。\n\n先に解かれると、残り時間は5秒になります。\n\n多く解いた方"
+        "の勝ち。同点ならサドンデスで決着します。",
+        "A match is five puzzles of 60 seconds each; both players solve the same puzzles at once.\n\nWhen one side "
+        "solves a puzzle, the other has 5 seconds left.\n\nWhoever solves more wins; a tie goes to sudden death."}},
+  };
+  return pages;
+}

@@ -1,0 +1,6 @@
+#include "shell/Theme.h"
+
+const Theme& Theme::Current() {
+  static const Theme theme;
+  return theme;
+}

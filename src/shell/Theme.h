@@ -1,0 +1,86 @@
+#pragma once
+// Sizes, type sizes and colours of every screen and dialog, in canvas units
+// (the canvas is 1080 x 1920). Screens name a role ("a dialog button", "the
+// header") instead of writing numbers, so one change here restyles them all.
+
+#include "engine/Math.h"
+
+struct Theme {
+  struct Colors {
+    Color ink = Color::FromRgb(0x2B2F3A);
+    Color paper = Color::FromRgb(0xFAF7F0);
+    Color accent = Color::FromRgb(0x3C8DDE);
+    Color muted = Color::FromRgb(0x9AA3B2);
+    Color dim{0, 0, 0, 0.55f};
+    Color white = Color::White();
+    Color clear = Color::Clear();
+    // Light buttons drawn over a board's colours.
+    Color toolButton{1, 1, 1, 0.9f};
+    Color toolButtonText{0.2f, 0.2f, 0.2f, 1};
+    Color indicatorOff = Color::FromRgb(0xC9CED8);
+    Color secondBackground = Color::FromRgb(0xE8F0FA);
+  } color;
+
+  struct Fonts {
+    float display = 96;   // the launcher's title
+    float title = 56;     // screen and dialog headers
+    float heading = 52;   // page titles inside dialogs
+    float button = 44;
+    float body = 40;
+    float page = 38;      // text of a rule page
+    float small = 36;
+    float caption = 34;
+    float tiny = 28;
+  } font;
+
+  struct Sizes {
+    Vec2 dialogButton{360, 100};
+    Vec2 screenButton{440, 96};
+    Vec2 compactButton{320, 96};
+    Vec2 toolButton{240, 80};
+    Vec2 iconButton{100, 80};
+    Vec2 backButton{160, 80};
+    Vec2 boardButton{240, 76};
+    Vec2 soundButton{150, 110};
+    Vec2 termField{260, 80};
+    float headerTitleWidth = 300;
+    float headerHeight = 160;
+    float toolRowHeight = 90;
+    float captionHeight = 60;
+    float titleHeight = 140;
+    float dialogHeaderHeight = 90;
+    // Dialog panels.
+    Vec2 messageDialog{900, 640};
+    Vec2 loadingDialog{320, 320};
+    Vec2 noticeDialog{900, 900};
+    Vec2 pageDialog{960, 1500};
+    Vec2 rulesDialog{960, 1400};
+    Vec2 rulePage{900, 1000};
+    Vec2 spinner{160, 160};
+    Vec2 notch{40, 40};
+    float dot = 28;
+  } size;
+
+  struct Spacing {
+    float screenEdge = 20;
+    float row = 5;
+    float buttons = 20;
+    float grid = 16;
+    float dialogEdge = 40;
+    float dialogTop = 45;
+    float section = 40;
+    float dot = 28;
+    float screenBottom = 15;
+  } space;
+
+  // Where the practice screen lays out the playfield (centres in canvas
+  // units from the screen's centre).
+  struct PracticeField {
+    Vec2 fieldCenter{0, 100};
+    Vec2 stockCenter{0, -650};
+    Vec2 stockSize{1040, 420};
+    Vec2 answerButtonCenter{400, -900};
+  } practice;
+
+  static const Theme& Current();
+};
