@@ -7,6 +7,9 @@
 #include "ShellFixture.h"
 #include "engine/Button.h"
 #include "shell/BaseView.h"
+#include "shell/ModalManager.h"
+#include "shell/ModalTemplates.h"
+#include "shell/Modals.h"
 #include "shell/ComponentExtensions.h"
 #include "shell/InterfaceUtils.h"
 #include "shell/SetParentWithReset.h"
@@ -315,4 +318,78 @@ TEST_F(ViewFixture, UtilitiesReparentAndFindByInterface) {
   auto found = InterfaceUtils::FindObjectOfInterfaces<IMarker>();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], static_cast<IMarker*>(m));
+}
+
+namespace {
+// A view that takes input before it opens and answers the back action.
+class InputView : public BaseView {
+ public:
+  static inline std::vector<std::string> seen;
+  std::string input;
+  int backs = 0;
+  void Initialize() override { seen.push_back("Initialize with " + input); }
+  bool OnBack() override {
+    ++backs;
+    return true;
+  }
+  static std::unique_ptr<Node> Build() {
+    auto n = std::make_unique<Node>("InputView");
+    n->AddComponent<InputView>();
+    return n;
+  }
+};
+}  // namespace
+
+TEST_F(ViewFixture, ChangeViewHandsItsInputToTheNewViewBeforeItOpens) {
+  InputView::seen.clear();
+  BuildViews({NodeTemplate("View1", &View1::Build), NodeTemplate("InputView", &InputView::Build)});
+  Frames(1);
+  ViewManager::ChangeView<InputView>([](InputView& v) { v.input = "record 42"; });
+  Seconds(1.5);
+  ASSERT_EQ(InputView::seen, std::vector<std::string>{"Initialize with record 42"});
+  auto* shown = dynamic_cast<InputView*>(ViewManager::CurrentView());
+  ASSERT_TRUE(shown);
+  // Without a setup function the view opens as before.
+  ViewManager::OpenView<InputView>();
+  Frames(1);
+  EXPECT_EQ(InputView::seen.back(), "Initialize with ");
+}
+
+TEST_F(ViewFixture, BackGoesToTheNewestDialogFirstThenToTheView) {
+  BuildViews({NodeTemplate("InputView", &InputView::Build)});
+  auto modals = std::make_unique<Node>("ModalManager");
+  modals->Stretch();
+  auto* manager = modals->AddComponent<ModalManager>();
+  manager->modalTemplates = ModalTemplates::All();
+  engine->Root()->AddChild(std::move(modals));
+  Frames(1);
+  auto* view = dynamic_cast<InputView*>(ViewManager::CurrentView());
+  ASSERT_TRUE(view);
+
+  // Escape with a message open closes the message, not the view.
+  ModalManager::Open<MessageModal>()->SetValue(ModalMessage("Error", "x"));
+  Seconds(0.4);
+  backend.PressKey(*engine, Key::Escape);
+  Seconds(0.4);
+  EXPECT_FALSE(ModalManager::IsOpened());
+  EXPECT_EQ(view->backs, 0);
+  // A waiting dialog keeps the back action to itself and stays.
+  ModalManager::Open<LoadingModal>();
+  Seconds(0.4);
+  EXPECT_TRUE(ViewManager::Back());
+  Seconds(0.4);
+  EXPECT_TRUE(ModalManager::IsModalOpened<LoadingModal>());
+  EXPECT_EQ(view->backs, 0);
+  ModalManager::CloseAll();
+  Seconds(0.4);
+  // A confirmation answers "no".
+  bool denied = false;
+  ModalManager::Open<ConfirmModal>()->SetValue(ModalMessage("Q", "?"), [] {}, [&] { denied = true; });
+  Seconds(0.4);
+  ViewManager::Back();
+  Seconds(0.4);
+  EXPECT_TRUE(denied);
+  // With no dialog the view handles it.
+  backend.PressKey(*engine, Key::Escape);
+  EXPECT_EQ(view->backs, 1);
 }
