@@ -12,11 +12,8 @@
 class AppManager : public SingletonComponent<AppManager> {
  public:
   bool multiTouchEnabled = false;
-  // Editor field kept for the scene's shape; the build-time value rules.
-  Const::Environment environment = Const::Environment::Develop;
 
   static Const::Environment Environment();
-  static bool IsEditor() { return false; }
   static bool IsIos();
   // iOS and height / width > 2 (a phone with a notch).
   static bool IsIPhoneX();

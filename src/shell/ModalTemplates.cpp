@@ -131,18 +131,22 @@ std::unique_ptr<Node> BuildFirstMessage() {
 Ui::Element RulePage(std::size_t index, const RulePagePhrases& text, RuleModal* m) {
   const std::string number = std::to_string(index + 1);
   const auto& s = T().space;
+  struct Parts {
+    Node* title = nullptr;
+    Node* blockArea = nullptr;
+  };
+  auto parts = std::make_shared<Parts>();
   return Ui::Column("Page" + number, {
-      Ui::Label("Title", text.title).Font(T().font.heading).Height(T().size.dialogHeaderHeight),
+      Ui::Label("Title", text.title).Font(T().font.heading).Height(T().size.dialogHeaderHeight).Bind(parts->title),
       Ui::Label("Text", text.body).Font(T().font.page).Align(TextAnchor::UpperLeft).Flex(),
-      Ui::Stack("BlockArea", {}).Overlay(),
+      Ui::Stack("BlockArea", {}).Overlay().Bind(parts->blockArea),
   }).Background(T().color.white).Padding({s.dialogEdge, s.dialogEdge, s.section, s.section}).Spacing(s.section)
-    .With([m, number](Node* page) {
+    .With([m, number, parts](Node* page) {
       auto* p = page->AddComponent<RuleModalPage>();
       p->rectTransform = page;
-      p->blockArea = page->Find("BlockArea");
+      p->blockArea = parts->blockArea;
       p->animator = page->AddComponent<Animator>();
-      Node* title = page->Find("Title");
-      p->animator->AddTrigger("page" + number, [title](Animator& a) {
+      p->animator->AddTrigger("page" + number, [title = parts->title](Animator& a) {
         title->SetLocalScale(0.85f);
         a.Play(Tweens::Scale(title, 1, 0.25f).SetEase(Ease::OutBack));
       });
