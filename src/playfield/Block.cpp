@@ -106,6 +106,7 @@ void Block::SetInit(int id, bool isMyPieceValue) {
     shape->SetSizeDelta({piece->Width() * 1.5f, piece->Height() * 1.5f});
     imageWithShadowArea->sprite = Resources::LoadSprite("Pieces/" + std::string(PieceTypeName(pieceType)));
     imageWithShadowArea->SetEnabled(imageWithShadowArea->sprite != nullptr);
+    artTurns_ = 0;
   }
   ApplyPieceColor();
 
@@ -119,6 +120,7 @@ void Block::SetInit(int id, bool isMyPieceValue) {
   node->SetLocalRotation(static_cast<float>(degree) * 90.0f);
   targetAngle_ = node->LocalRotation();
   ChangeScale();
+  FollowTurnWithArt();
   if (touchable) ExtendTouchAreaLater();
 }
 
@@ -321,7 +323,51 @@ void Block::ChangeScale() {
   node->SetLocalScale(isMyPiece && away ? 1.0f : StockScale);
 }
 
-void Block::Update() { ChangeScale(); }
+void Block::Update() {
+  ChangeScale();
+  FollowTurnWithArt();
+}
+
+void Block::FollowTurnWithArt() {
+  if (!imageWithShadowArea || !imageWithShadowArea->sprite) return;
+  int turns = static_cast<int>(std::lround(GetNode()->LocalRotation() / 90.0f));
+  turns = ((turns % 4) + 4) % 4;
+  if (turns == artTurns_) return;
+  std::string path = "Pieces/" + std::string(PieceTypeName(pieceType));
+  if (turns != 0) path += "@" + std::to_string(turns);
+  if (auto art = Resources::LoadSprite(path)) {
+    imageWithShadowArea->sprite = std::move(art);
+    artTurns_ = turns;
+  }
+}
+
+void Block::PopPlaced() {
+  Node* node = GetNode();
+  float scale = node->LocalScale().x;
+  scaleTween_.Kill();
+  isChangeScaleInterval = true;
+  Ref<Block> self(this);
+  scaleTween_ = Tweens::Sequence();
+  scaleTween_.Append(Tweens::Scale(node, scale * 1.12f, PlacedPopSeconds / 2).SetEase(Ease::OutQuad))
+      .Append(Tweens::Scale(node, scale, PlacedPopSeconds / 2).SetEase(Ease::InQuad))
+      .OnComplete([self] {
+        if (Block* b = self.Get()) b->isChangeScaleInterval = false;
+      })
+      .SetLink(node);
+}
+
+void Block::FlashRefused() {
+  if (!imageWithShadowArea || !imageWithShadowArea->sprite) return;
+  feedbackTween_.Kill();
+  Color normal = PieceColor();
+  imageWithShadowArea->color = Color::Lerp(normal, RefusedTint, 0.7f);
+  Ref<Block> self(this);
+  feedbackTween_ = Tweens::ColorTo(imageWithShadowArea, normal, RefusedFlashSeconds).SetEase(Ease::InQuad)
+                       .OnKill([self] {
+                         if (Block* b = self.Get()) b->ApplyPieceColor();
+                       })
+                       .SetLink(GetNode());
+}
 
 void Block::OnDestroy() {
   auto forget = [this](std::vector<Block*>& list) { list.erase(std::remove(list.begin(), list.end(), this), list.end()); };
@@ -412,6 +458,7 @@ void Block::OnEndDrag(PointerEventData&) {
         isPlacedOnField = true;
         FillUsedPanelTable(c, r, true);
         FieldEvents::Raise(FieldEvent::Dropped);
+        PopPlaced();
         UsedBlocks::AddUsedBlock(pieceID);
         if (GameMode::IsOnlineMatchMode() && sendUsedBlocks) sendUsedBlocks(UsedBlocks::MyUsedBlocksList);
         if (field->IsCleared()) {
@@ -423,6 +470,7 @@ void Block::OnEndDrag(PointerEventData&) {
     }
   }
   FieldEvents::Raise(FieldEvent::Refused);
+  FlashRefused();
   position = {NotOnField, NotOnField};
   isPlacedOnField = false;
   // Back to the slot; the state is that of the stock at once, only the

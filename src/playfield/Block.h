@@ -45,6 +45,10 @@ class Block : public Component,
   static constexpr float FailedDropReturnSeconds = 0.25f;
   // How long a picked-up piece takes to grow to full size.
   static constexpr float PickUpGrowSeconds = 0.1f;
+  // A laid piece grows by a tenth and back; a refused one flashes red while it goes back.
+  static constexpr float PlacedPopSeconds = 0.16f;
+  static constexpr float RefusedFlashSeconds = 0.35f;
+  static constexpr Color RefusedTint = Color::FromRgb(0xE5484D);
 
   int pieceID = -1;
   PieceType pieceType = PieceType::Piece2;
@@ -133,11 +137,19 @@ class Block : public Component,
   void StopMotion();
   void TurnTo(float angle, float seconds);
   Color PieceColor() const;
+  // Shows the shape art drawn for the quarter turn the piece shows now, so
+  // its light stays where the screen's is.
+  void FollowTurnWithArt();
+  // A short answer to a drop: a pop when laid on the field, a red flash when refused.
+  void PopPlaced();
+  void FlashRefused();
 
   Tween rotateTween_;
   Tween moveTween_;
   Tween scaleTween_;
   Tween hopTween_;
+  Tween feedbackTween_;
+  int artTurns_ = 0;
   float targetAngle_ = 0;
   Vec2 hopStart_;
   bool hasHopStart_ = false;

@@ -79,6 +79,7 @@ const Phrase NextPuzzle{"Next", "Next"};
 const Phrase Reset{"Reset", "Reset"};
 const Phrase Answer{"Answer", "Answer"};
 const Phrase Clear{"clear", "clear"};
+const Phrase ClearBanner{"クリア！", "Clear!"};
 const Phrase TermNeedsDigits{"The term needs digits", "The term needs digits"};
 const Phrase GenerationFailed{"Generation failed", "Generation failed"};
 }  // namespace Str

@@ -24,7 +24,7 @@ extern const Phrase Welcome, WelcomeBody, HowToPlay;
 // The launcher.
 extern const Phrase LauncherTitle, LauncherSubtitle, Dialogs, Transitions, Screens, SecondView;
 // The practice screen.
-extern const Phrase Practice, Generate, NextPuzzle, Reset, Answer, Clear, TermNeedsDigits, GenerationFailed;
+extern const Phrase Practice, Generate, NextPuzzle, Reset, Answer, Clear, ClearBanner, TermNeedsDigits, GenerationFailed;
 }  // namespace Str
 
 // One page of the rules dialog.

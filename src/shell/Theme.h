@@ -19,9 +19,12 @@ struct Theme {
     Color toolButtonText{0.2f, 0.2f, 0.2f, 1};
     Color indicatorOff = Color::FromRgb(0xC9CED8);
     Color secondBackground = Color::FromRgb(0xE8F0FA);
+    Color banner{0.08f, 0.09f, 0.12f, 0.72f};
+    Color bannerText = Color::FromRgb(0xFFD84A);
   } color;
 
   struct Fonts {
+    float banner = 150;   // a cleared puzzle's banner
     float display = 96;   // the launcher's title
     float title = 56;     // screen and dialog headers
     float heading = 52;   // page titles inside dialogs
@@ -80,6 +83,8 @@ struct Theme {
     Vec2 stockCenter{0, -650};
     Vec2 stockSize{1040, 420};
     Vec2 answerButtonCenter{400, -900};
+    Vec2 bannerCenter{0, 100};
+    Vec2 bannerSize{1080, 300};
   } practice;
 
   static const Theme& Current();

@@ -333,4 +333,40 @@ TEST_F(BlockTest, ShapeArtReplacesThePlainCells) {
   EXPECT_TRUE(b->isPlacedOnField);
 }
 
+TEST_F(BlockTest, DropsAnswerAtOnceAndTurnsShowTheirOwnArt) {
+  Resources::RegisterSpriteProvider("Pieces/", [](const std::string& path) {
+    auto s = std::make_shared<Sprite>();
+    s->path = path;
+    s->width = s->height = 4;
+    s->pixels.assign(16, 0xFFFFFFFFu);
+    return std::shared_ptr<const Sprite>(s);
+  });
+  Install({"1", "M"}, {PieceType::Piece2, PieceType::Piece2});
+  Block* b = BlockAt(0);
+  const Color normal = b->imageWithShadowArea->color;
+
+  // Each quarter turn shows the art drawn for it, so the light stays put on screen.
+  const char* expected[] = {"Pieces/Piece2@1", "Pieces/Piece2@2", "Pieces/Piece2@3", "Pieces/Piece2"};
+  for (const char* path : expected) {
+    TapBlock(b);
+    EXPECT_EQ(b->imageWithShadowArea->sprite->path, path);
+  }
+
+  // A refused drop flashes red at once and is back to its colour when it has gone home.
+  backend.DragFromTo(*engine, Grip(b), CellCenter(0, 0) + Vec2{0, 1000}, 8);
+  backend.RunFrames(*engine, 1);
+  auto distance = [](Color a, Color c) { return std::fabs(a.r - c.r) + std::fabs(a.g - c.g) + std::fabs(a.b - c.b); };
+  EXPECT_LT(distance(b->imageWithShadowArea->color, Block::RefusedTint), 0.5f * distance(normal, Block::RefusedTint));
+  backend.RunSeconds(*engine, 0.6);
+  EXPECT_EQ(b->imageWithShadowArea->color, normal);
+
+  // A laid piece grows a little and settles at its size on the field.
+  backend.DragFromTo(*engine, Grip(b), CellCenter(0, 1), 8);
+  ASSERT_TRUE(b->isPlacedOnField);
+  backend.RunFrames(*engine, 3);
+  EXPECT_GT(b->GetNode()->LocalScale().x, 1.02f);
+  backend.RunSeconds(*engine, 0.5);
+  EXPECT_FLOAT_EQ(b->GetNode()->LocalScale().x, 1.0f);
+}
+
 }  // namespace

@@ -88,6 +88,8 @@ TEST_F(PracticeTest, SolvedByHandShowsClearOnce) {
     PlaceByHand(b, PuzzleData::CurrentPuzzleData->PiecePackage[static_cast<std::size_t>(used[k])]->Answers[0]);
     ASSERT_TRUE(b->isPlacedOnField) << "piece " << used[k];
     EXPECT_EQ(Status() == "clear", k + 1 == used.size());
+    // The banner over the field says it too, with the clear sound.
+    EXPECT_EQ(view->controller->clearBanner->ActiveSelf(), k + 1 == used.size());
   }
   EXPECT_TRUE(Field()->IsCleared());
   EXPECT_EQ(view->controller->solvedReports, 1);
@@ -101,6 +103,7 @@ TEST_F(PracticeTest, SolvedByHandShowsClearOnce) {
   Tap("Practice/ButtonRow/Reset");
   EXPECT_FALSE(Field()->IsCleared());
   EXPECT_NE(Status(), "clear");
+  EXPECT_FALSE(view->controller->clearBanner->ActiveSelf());
   backend.RunSeconds(*engine, 0.6);
   for (Block* b : StageManager::blockList) EXPECT_FALSE(b->isPlacedOnField);
 
@@ -202,6 +205,17 @@ TEST_F(PracticeTest, HalfSolvedScreenshotOnEveryBoard) {
     EXPECT_FLOAT_EQ(StageManager::blockList[0]->Ominos[0]->color.a, 0.0f);
     const std::string name(BoardIDName(static_cast<BoardID>(board)));
     ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (dir / ("practice_" + name + ".png")).string()));
+    if (board == 1) {
+      // The rest of the pieces: the cleared field with its banner.
+      for (std::size_t k = used.size() / 2; k < used.size(); ++k) {
+        Block* b = StageManager::blockList[static_cast<std::size_t>(used[k])];
+        PlaceByHand(b, PuzzleData::CurrentPuzzleData->PiecePackage[static_cast<std::size_t>(used[k])]->Answers[0]);
+      }
+      backend.RunSeconds(*engine, 0.5);
+      EXPECT_TRUE(Field()->IsCleared());
+      EXPECT_TRUE(view->controller->clearBanner->ActiveInHierarchy());
+      ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (dir / ("practice_" + name + "_cleared.png")).string()));
+    }
     if (board != 0) continue;
     // One more picture in the middle of a drag: the piece at full size,
     // under the pointer, above everything.

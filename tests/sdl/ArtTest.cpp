@@ -191,3 +191,54 @@ TEST_F(ArtTest, ContactSheetsPerFamily) {
     Place(icons, "UserIcon/icon" + std::to_string(i), {-375 + (i % 6) * 150.0f, i < 6 ? 70.0f : -70.0f}, {130, 130});
   Save(icons, "usericons.png", 900, 300);
 }
+
+TEST_F(ArtTest, TurnedPiecesKeepTheirLightAboveAndShadowBelowOnScreen) {
+  // A picture shown turned counterclockwise by t quarter turns: a vector
+  // (x right, y down) of the picture appears on screen turned t times by
+  // (x, y) -> (y, -x). Measured on screen, the shadow (alpha) lies below
+  // and right of the shape and the lit part (brightness) above it.
+  auto screen = [](Vec2 v, int turns) {
+    for (int i = 0; i < turns; ++i) v = {v.y, -v.x};
+    return v;
+  };
+  for (const char* name : {"Piece2", "Piece4T", "Piece5FA"}) {
+    for (int turns = 0; turns < 4; ++turns) {
+      SCOPED_TRACE(std::string(name) + " turned " + std::to_string(turns));
+      const std::string path = std::string("Pieces/") + name + (turns ? "@" + std::to_string(turns) : "");
+      auto s = Resources::LoadSprite(path);
+      ASSERT_TRUE(s);
+      auto plain = Resources::LoadSprite(std::string("Pieces/") + name);
+      EXPECT_EQ(s->width, plain->width);  // the same frame: only the light turns
+      Vec2 centre{s->width / 2.0f, s->height / 2.0f};
+      Vec2 shadow{0, 0}, light{0, 0}, solid{0, 0};
+      double alphaSum = 0, lightSum = 0, solidCount = 0;
+      for (int y = 0; y < s->height; ++y)
+        for (int x = 0; x < s->width; ++x) {
+          std::uint32_t p = s->pixels[static_cast<std::size_t>(y) * s->width + x];
+          float a = static_cast<float>(p & 0xFF) / 255.0f;
+          Vec2 d = Vec2{x + 0.5f, y + 0.5f} - centre;
+          // Half-transparent pixels are the shadow; solid ones the cells.
+          if (a > 0.02f && a < 0.9f) {
+            shadow = shadow + d * a;
+            alphaSum += a;
+          } else if (a >= 0.9f) {
+            float brightness = static_cast<float>((p >> 24) & 0xFF) / 255.0f;
+            light = light + d * brightness;
+            lightSum += brightness;
+            solid = solid + d;
+            solidCount += 1;
+          }
+        }
+      ASSERT_GT(alphaSum, 0);
+      // Measured from the shape's own centre, which need not be the picture's.
+      Vec2 shape = solid * static_cast<float>(1 / solidCount);
+      Vec2 shadowOnScreen = screen(shadow * static_cast<float>(1 / alphaSum) - shape, turns);
+      Vec2 lightOnScreen = screen(light * static_cast<float>(1 / lightSum) - shape, turns);
+      EXPECT_GT(shadowOnScreen.y, 0.5f);  // below
+      EXPECT_GT(shadowOnScreen.x, 0.0f);  // and to the right
+      EXPECT_LT(lightOnScreen.y, 0.0f);   // the bright part is above the centre
+    }
+  }
+  EXPECT_EQ(Resources::LoadSprite("Pieces/Piece2@4"), nullptr);
+  EXPECT_EQ(Resources::LoadSprite("Pieces/Piece2@x"), nullptr);
+}

@@ -26,6 +26,7 @@
 #include "puzzle/UsedBlocks.h"
 #include "screens/common/FieldFeedback.h"
 #include "shell/ScreenBuilder.h"
+#include "shell/SoundEffect.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
 #include "shell/ViewManager.h"
@@ -53,10 +54,20 @@ Ui::Element ToolButton(std::string name, Ui::Caption caption, Vec2 size, std::fu
 
 }  // namespace
 
+void PracticeGameManager::HideBanner() {
+  if (clearBanner) clearBanner->SetActive(false);
+}
+
 void PracticeGameManager::OnSolvedPuzzle() {
   ++solvedReports;
   if (isCleared) return;
   isCleared = true;
+  PlaySoundEffect(Const::SE::SolvedPuzzle);
+  if (clearBanner) {
+    clearBanner->SetActive(true);
+    clearBanner->SetLocalScale({1, 0.2f});
+    Tweens::Scale(clearBanner, 1.0f, 0.35f).SetEase(Ease::OutBack).SetLink(clearBanner);
+  }
   if (!status) return;
   status->SetText(Str::Clear.Get());
   Node* n = status->GetNode();
@@ -110,6 +121,10 @@ std::unique_ptr<Node> PracticeView::Build() {
       }).Height(theme.size.toolRowHeight).Padding({2 * edge, edge, 0, 0}).Spacing(edge),
       // Over the whole screen and above the rows, so the answer button is hit first.
       Ui::Slot("Playfield", [field] { return BuildPlayfield(field); }).Overlay().Bind(view->stageManager),
+      Ui::Stack("ClearBanner", {
+          Ui::Label("Text", Str::ClearBanner).Font(theme.font.banner).TextColor(theme.color.bannerText),
+      }).Overlay().Size(theme.practice.bannerSize).Place(Ui::Anchor::Center, theme.practice.bannerCenter)
+        .Background(theme.color.banner).PassTouches().Active(false).Bind(view->controller->clearBanner),
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom})
     .Background(theme.color.paper).PassTouches().Bind(view->background));
   view->controller->status = view->status;
@@ -228,6 +243,7 @@ bool PracticeView::Generate() {
   UsedBlocks::Initialize();
   if (controller) {
     controller->isCleared = false;
+    controller->HideBanner();
     controller->SetCurrentGameManager();
   }
   if (status) {
@@ -247,6 +263,9 @@ void PracticeView::ResetPieces() {
   stageManager->MoveAllBlocksToInitialPosition();
   UsedBlocks::Initialize();
   if (IsSoloSource()) SoloPlayDataBase::InitTempAnswer();
-  if (controller) controller->isCleared = false;
+  if (controller) {
+    controller->isCleared = false;
+    controller->HideBanner();
+  }
   if (status) status->SetText(SourceName());
 }

@@ -33,6 +33,9 @@ class Text;
 class PracticeGameManager : public GameManager {
  public:
   Text* status = nullptr;
+  // Shown over the field once it is covered, with the clear sound.
+  Node* clearBanner = nullptr;
+  void HideBanner();
   bool isCleared = false;
   int solvedReports = 0;
   void OnEnable() override { SetCurrentGameManager(); }
