@@ -111,6 +111,7 @@ int RunWindow(const ClientOptions& o, const std::string& script) {
       engine.Frame();
       return window.ScreenshotWritten();
     };
+    host.frame();
     status = RunScript(engine, std::move(host), o, script);
   } else {
     double seconds = o.seconds;
@@ -143,6 +144,8 @@ int RunHeadless(const ClientOptions& o, const std::string& script) {
     host.seconds = [&] { return backend.GetVirtualClock().RealtimeSeconds(); };
     host.screenshot = [](const std::string& path) { return RenderToPng(nullptr, 1080, 1920, path); };
     host.framesPerSecond = backend.FrameRate();
+    // The first frame wakes the scene: the first view opens, the start-up begins.
+    backend.RunFrames(engine, 1);
     status = RunScript(engine, std::move(host), o, script);
   } else if (o.frames >= 0) {
     backend.RunFrames(engine, static_cast<int>(o.frames));

@@ -25,6 +25,7 @@ const std::vector<Spec>& Specs() {
       {"frames", {Arg::Count}, {}, "frames N"},
       {"until", {Arg::Text}, {Arg::Seconds}, "until TEXT [TIMEOUT]"},
       {"until-view", {Arg::Text}, {Arg::Seconds}, "until-view NAME [TIMEOUT]"},
+      {"until-state", {Arg::Pointer, Arg::Json}, {Arg::Seconds}, "until-state JSON-POINTER VALUE [TIMEOUT]"},
       {"tap", {Arg::Target}, {}, "tap LABEL|PATH"},
       {"drag", {Arg::Target, Arg::Target}, {}, "drag FROM TO"},
       {"type", {Arg::Text}, {}, "type TEXT"},
@@ -97,8 +98,10 @@ std::optional<int> Integer(const std::string& text) {
   return static_cast<int>(v);
 }
 
-std::optional<std::vector<std::string>> Split(const std::string& line, std::string* error) {
+std::optional<std::vector<std::string>> Split(const std::string& line, std::string* error,
+                                              std::vector<bool>* quoted) {
   std::vector<std::string> words;
+  if (quoted) quoted->clear();
   std::size_t i = 0;
   const std::size_t n = line.size();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -127,10 +130,12 @@ std::optional<std::vector<std::string>> Split(const std::string& line, std::stri
         return std::nullopt;
       }
       words.push_back(word);
+      if (quoted) quoted->push_back(true);
       continue;
     }
     while (i < n && !blank(line[i])) word += line[i++];
     words.push_back(word);
+    if (quoted) quoted->push_back(false);
   }
   return words;
 }
@@ -138,7 +143,8 @@ std::optional<std::vector<std::string>> Split(const std::string& line, std::stri
 ScriptParse ParseLine(const std::string& line, int lineNumber) {
   ScriptParse out;
   std::string error;
-  auto words = Split(line, &error);
+  std::vector<bool> quoted;
+  auto words = Split(line, &error, &quoted);
   if (!words) {
     out.error = error;
     return out;
@@ -172,6 +178,7 @@ ScriptParse ParseLine(const std::string& line, int lineNumber) {
   c.line = lineNumber;
   c.name = name;
   c.args = std::move(args);
+  c.quoted.assign(quoted.begin() + 1, quoted.end());
   c.text = line;
   while (!c.text.empty() && (c.text.back() == '\r' || c.text.back() == '\n')) c.text.pop_back();
   out.command = std::move(c);

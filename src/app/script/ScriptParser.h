@@ -15,6 +15,7 @@ struct ScriptCommand {
   int line = 0;               // 1-based line in the script
   std::string name;           // "tap"
   std::vector<std::string> args;
+  std::vector<bool> quoted;   // per argument: written in double quotes
   std::string text;           // the line as written
 };
 
@@ -30,7 +31,9 @@ namespace ScriptParser {
 inline constexpr double DefaultTimeoutSeconds = 10;
 
 // The words of a line; nullopt (with `error`) for an unterminated quote.
-std::optional<std::vector<std::string>> Split(const std::string& line, std::string* error);
+// `quoted` (when given) tells which words were written in quotes.
+std::optional<std::vector<std::string>> Split(const std::string& line, std::string* error,
+                                              std::vector<bool>* quoted = nullptr);
 
 // One line, checked: known command, number of arguments, numbers where
 // numbers go, key names, JSON pointers.

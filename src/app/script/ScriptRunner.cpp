@@ -32,6 +32,8 @@ constexpr double kTurnSettleSeconds = 0.2;
 // A refused or dropped-off piece travels back to its slot in 0.25 s.
 constexpr double kReturnSettleSeconds = 0.35;
 constexpr int kDragSteps = 10;
+// How long a tap waits for its target to come out from under a cover.
+constexpr double kTapSettleSeconds = 1.0;
 
 std::string CurrentViewName() {
   IView* view = ViewManager::CurrentView();
@@ -42,6 +44,14 @@ std::string CurrentViewName() {
 bool ViewSettled() {
   ViewTransition* transition = ViewManager::GetViewTransition();
   return !transition || !transition->fadeImage || !transition->fadeImage->blocksRaycasts;
+}
+
+// A VALUE argument: a quoted word is a string ("1" is the text 1); else JSON
+// when it reads as JSON (1, true, null, [], {"a":1}), else the word itself.
+json JsonArgument(const std::string& text, bool quoted) {
+  if (quoted) return text;
+  json value = json::parse(text, nullptr, false);
+  return value.is_discarded() ? json(text) : value;
 }
 
 json Rounded(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
@@ -295,16 +305,39 @@ ScriptRunner::Next ScriptRunner::Execute(const ScriptCommand& c, json& result) {
       throw Failure{"view '" + a[0] + "' did not open within " + SecondsText(timeout) + " s (" +
                     OnScreenSummary() + ")"};
     result["waited"] = Rounded(host_.seconds() - start);
+  } else if (name == "until-state") {
+    const double timeout = seconds(2, ScriptParser::DefaultTimeoutSeconds);
+    const double start = host_.seconds();
+    const json wanted = JsonArgument(a[1], c.quoted[1]);
+    const json::json_pointer pointer(a[0]);
+    json got;
+    auto holds = [&] {
+      json state = ScriptState::Collect();
+      got = state.contains(pointer) ? state.at(pointer) : json();
+      return state.contains(pointer) && got == wanted;
+    };
+    if (!RunUntil(holds, timeout))
+      throw Failure{"until-state " + a[0] + ": " + wanted.dump() + " did not come within " + SecondsText(timeout) +
+                    " s (last: " + got.dump() + ")"};
+    result["waited"] = Rounded(host_.seconds() - start);
   } else if (name == "tap") {
     Node* node = SceneQuery::FindTarget(engine_, a[0]);
     if (!node) throw Failure{"nothing on screen is labelled or named '" + a[0] + "' (" + OnScreenSummary() + ")"};
-    result["node"] = node->Path();
-    const Vec2 at = SceneQuery::CenterOf(node);
     // A player's finger lands on whatever is on top there: a dialog over the
-    // button takes the tap, and the script should say so.
-    if (Node* hit = engine_.Events().RaycastTop(at); hit && hit != node && !hit->IsChildOf(node) && !node->IsChildOf(hit))
-      throw Failure{"'" + a[0] + "' is covered by " + hit->Path()};
-    TapAt(at);
+    // button takes the tap. What is still fading in (a dialog's panel) gets
+    // a moment, as a player waits for it; then the script says what covers it.
+    Node* cover = nullptr;
+    auto uncovered = [&] {
+      node = SceneQuery::FindTarget(engine_, a[0]);
+      if (!node) return true;
+      Node* hit = engine_.Events().RaycastTop(SceneQuery::CenterOf(node));
+      cover = hit && hit != node && !hit->IsChildOf(node) && !node->IsChildOf(hit) ? hit : nullptr;
+      return cover == nullptr;
+    };
+    if (!RunUntil(uncovered, kTapSettleSeconds)) throw Failure{"'" + a[0] + "' is covered by " + cover->Path()};
+    if (!node) throw Failure{"'" + a[0] + "' went away before it could be tapped"};
+    result["node"] = node->Path();
+    TapAt(SceneQuery::CenterOf(node));
   } else if (name == "drag") {
     std::string error;
     auto from = SceneQuery::ResolvePoint(engine_, a[0], &error);
@@ -349,8 +382,7 @@ ScriptRunner::Next ScriptRunner::Execute(const ScriptCommand& c, json& result) {
     if (!SceneQuery::ShowsText(engine_, a[0]))
       throw Failure{"expected '" + a[0] + "' on screen (" + OnScreenSummary() + ")"};
   } else if (name == "expect-state") {
-    json wanted = json::parse(a[1], nullptr, false);
-    if (wanted.is_discarded()) wanted = a[1];
+    const json wanted = JsonArgument(a[1], c.quoted[1]);
     json state = ScriptState::Collect();
     json::json_pointer pointer(a[0]);
     if (!state.contains(pointer))

@@ -43,11 +43,12 @@ json Dialogs() {
   json list = json::array();
   for (const auto& ref : ModalManager::openedModals) {
     BaseModal* modal = ref.Get();
-    if (!modal || !modal->GetNode()) continue;
+    // One that is closing is on its way out: the player can no longer use it.
+    if (!modal || !modal->GetNode() || modal->IsClosing()) continue;
     json texts = json::array();
     for (Text* t : modal->GetNode()->GetComponentsInChildren<Text>())
       if (!t->text.empty()) texts.push_back(t->text);
-    list.push_back({{"name", modal->GetNode()->Name()}, {"texts", texts}, {"closing", modal->IsClosing()}});
+    list.push_back({{"name", modal->GetNode()->Name()}, {"texts", texts}});
   }
   return list;
 }

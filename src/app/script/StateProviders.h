@@ -1,7 +1,8 @@
 #pragma once
 // The keys of the `state` command that exist in the client today:
 //   "view"    the name of the view on screen (null before the first)
-//   "dialogs" open dialogs, oldest first: [{"name", "texts": [...], "closing"}]
+//   "dialogs" open dialogs, oldest first (not those already closing):
+//             [{"name": "MessageModal", "texts": ["Error", "...", "OK"]}]
 //   "texts"   the texts drawn on screen, back to front
 //   "mode"    the game mode ("TutorialMode", "SoloPlayMode", ...)
 //   "record"  the player's record (null until it arrived): id, nickname,
