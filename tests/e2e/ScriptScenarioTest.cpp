@@ -10,8 +10,8 @@ using Scripted = e2e::Scenario;
 TEST_F(Scripted, FirstStartCreatesTheRecord) {
   StartServer();
   auto run = RunScript(R"(# the record arrives behind the waiting dialog
-until-state /dialogs [] 20
 until-state /record/level 1 20
+until-state /dialogs [] 5
 expect-state /record/exp 0
 state
 )");
@@ -35,7 +35,8 @@ state
 
 TEST_F(Scripted, PracticeScreenSolvedBySolveShowsClear) {
   StartServer();
-  auto run = RunScript(R"(until-state /dialogs [] 20
+  auto run = RunScript(R"(until-state /record/level 1 20
+until-state /dialogs []
 tap Practice
 until-view Practice
 tap Generate
