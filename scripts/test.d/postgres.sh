@@ -2,16 +2,33 @@
 # for the store and web service tests and exports BF_TEST_POSTGRES_URL.
 # Idempotent (a running cluster is reused); data under /tmp; every wait is
 # bounded. Without a PostgreSQL server installed it says so and the
-# PostgreSQL tests skip.
+# PostgreSQL tests skip. Runs side by side share the cluster: the set-up
+# holds a lock so that only one of them creates or starts it, and the tests
+# keep their tables in schemas or databases of their own.
 
 bf_postgres_start() {
-  local base=/tmp/brickfield-pg-$(id -u) port=${BF_TEST_POSTGRES_PORT:-55432}
-  local data=$base/data pass_file=$base/password bin
+  local base=/tmp/brickfield-pg-$(id -u) bin
   bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
   if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
     echo "postgres.sh: no PostgreSQL server installed; PostgreSQL tests will skip" >&2
     return 0
   fi
+  mkdir -p "$base"
+  local lock status=0
+  exec {lock}>>"$base/setup.lock"
+  if ! flock -w 300 "$lock"; then
+    echo "postgres.sh: another run holds the set-up lock ($base/setup.lock); PostgreSQL tests will skip" >&2
+    exec {lock}>&-
+    return 0
+  fi
+  bf_postgres_start_locked "$base" "$bin" || status=$?
+  exec {lock}>&-
+  return $status
+}
+
+bf_postgres_start_locked() {
+  local base=$1 bin=$2 port=${BF_TEST_POSTGRES_PORT:-55432}
+  local data=$base/data pass_file=$base/password
 
   # PostgreSQL will not run as root: as root it runs as its own system user.
   local owner=$(id -un) as_owner=()
@@ -75,4 +92,4 @@ bf_postgres_start() {
 }
 
 bf_postgres_start
-unset -f bf_postgres_start
+unset -f bf_postgres_start bf_postgres_start_locked

@@ -36,6 +36,7 @@ namespace {
 // while it is open shares it).
 Ref<LoadingModal> g_loading;
 bool g_headless = false;
+ServiceWiring::StartOptions g_options;
 Event<const std::string&>::Token g_signUpToken = 0;
 Event<const std::string&>::Token g_loginToken = 0;
 
@@ -76,6 +77,7 @@ void AdaptHeadlessRun(Engine& engine, Node* managers) {
   auto* headless = dynamic_cast<HeadlessBackend*>(&engine.GetBackend());
   if (!headless || !dynamic_cast<CurlTransport*>(&Http::Transport())) return;
   managers->AddComponent<NetworkPacing>()->framesPerSecond = headless->FrameRate();
+  if (g_options.keepClock) return;
   // The services check request times (the app proof) against the wall clock.
   VirtualClock& clock = headless->GetVirtualClock();
   auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -91,7 +93,11 @@ namespace ServiceWiring {
 void Install(Engine& engine) {
   g_headless = dynamic_cast<HeadlessBackend*>(&engine.GetBackend()) != nullptr;
 
-  ServiceConfig::LoadDefault();
+  if (g_options.configFile.empty()) {
+    ServiceConfig::LoadDefault();
+  } else if (std::string error; !ServiceConfig::LoadFile(g_options.configFile, &error)) {
+    Debug::LogWarning("service configuration ignored: " + error);
+  }
   AppEnvironment::Set(AppManager::Environment());
 
   ServicePresenter presenter;
@@ -151,7 +157,10 @@ void OpenURL(const std::string& url) {
   }
 }
 
+void SetStartOptions(StartOptions options) { g_options = std::move(options); }
+
 void ResetForTests() {
+  g_options = StartOptions{};
   g_loading = Ref<LoadingModal>();
   g_headless = false;
   g_signUpToken = g_loginToken = 0;

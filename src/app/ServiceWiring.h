@@ -13,6 +13,16 @@ class Node;
 
 namespace ServiceWiring {
 
+// Choices of the command line that Install and AddManagers follow.
+struct StartOptions {
+  // Service configuration file; empty: ServiceConfig's default file.
+  std::string configFile;
+  // The run's clock was set (`--clock`): a headless run keeps its start
+  // instead of taking the wall clock's.
+  bool keepClock = false;
+};
+void SetStartOptions(StartOptions options);
+
 // Reads the service configuration, fixes the services' environment from the
 // build's, and installs the hooks. Safe to call again (a rebuilt scene):
 // every hook is replaced, none is added twice.

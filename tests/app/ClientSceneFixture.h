@@ -4,6 +4,7 @@
 // starts it again with what it stored.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,8 @@ class ClientScene : public ::testing::Test {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     DataFolder::SetPath(folder.string());
+    // The configuration comes from the test's folder, never the caller's.
+    ::unsetenv("BRICKFIELD_CLIENT_CONFIG");
     Start();
   }
   void TearDown() override {

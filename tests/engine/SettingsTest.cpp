@@ -1,6 +1,7 @@
 // Stored settings: values survive a restart, a crash in the middle of a
 // write leaves the previous file intact, and a damaged file is set aside.
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ struct SettingsFixture : ::testing::Test {
   int warnings = 0;
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("bf-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+          ("bf-settings-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     StoredSettings::ResetForTests();

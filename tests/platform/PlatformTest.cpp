@@ -1,6 +1,7 @@
 // Analytics lines, screen-shape queries, canvas scaling on tablets, the
 // development log switch and the build number.
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +27,7 @@ struct AnalyticsFixture : ::testing::Test {
   std::string path;
   void SetUp() override {
     AnalyticsManager::ResetForTests();
-    path = ::testing::TempDir() + "bf-analytics-" +
+    path = ::testing::TempDir() + "bf-analytics-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/events.jsonl";
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
     AnalyticsManager::SetOutputPath(path);
@@ -177,7 +178,7 @@ TEST(PlatformStandIns, VibrationAndBuildNumber) {
   EXPECT_EQ(AndroidUtil::VibrationRequests(), 1);
   EXPECT_EQ(AttManager::GetAttStatus(), AttManager::Status::Authorized);
 
-  std::string file = ::testing::TempDir() + "bf-buildinfo.json";
+  std::string file = ::testing::TempDir() + "bf-buildinfo-" + std::to_string(::getpid()) + ".json";
   std::ofstream(file) << R"({"buildNumber": "417"})";
   BuildInfo::SetPathForTests(file);
   EXPECT_EQ(BuildInfo::BuildNumber(), "417");

@@ -2,6 +2,7 @@
 // rendered to PNG has its text, its colours, its clip and its fills where
 // they belong.
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +37,9 @@ int CountNear(const RgbaPicture& pic, int x0, int y0, int x1, int y1, unsigned r
 }
 
 std::string TempPng(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("bf-sdl-" + name + ".png")).string();
+  // The process id keeps two test runs at once apart.
+  return (std::filesystem::temp_directory_path() / ("bf-sdl-" + std::to_string(::getpid()) + "-" + name + ".png"))
+      .string();
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The real window on a virtual display: the client starts and its own
-// renderer's screenshot shows a drawn screen; mouse, touch and IME events
+// The real window on a virtual display: the client starts, a script drives it
+// on the real clock, and its own renderer's screenshot shows a drawn screen; mouse, touch and IME events
 // arrive as canvas input; the canvas is letterboxed when the window's shape
 // differs. Skips without BF_TEST_DISPLAY (see scripts/test.d/xvfb.sh).
 
@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
+
+#include "ProcessTestKit.h"
 
 #include "engine/Engine.h"
 #include "engine/Image.h"
@@ -37,19 +41,47 @@ std::size_t DistinctColours(const RgbaPicture& pic) {
 }  // namespace
 
 #ifdef BF_CLIENT_PATH
+// The client in its own data folder, pointed at a port where no service
+// listens, driven by a script on the real clock: whatever the machine, the
+// screen it photographs is the launcher under the "could not get the data"
+// dialog, taken once that dialog has come up.
 TEST_F(WindowTest, ClientStartsAndItsScreenshotShowsTheScreen) {
-  std::string shot = (std::filesystem::temp_directory_path() / "bf-window-test.png").string();
-  std::filesystem::remove(shot);
-  std::string cmd = std::string("timeout 60 '") + BF_CLIENT_PATH + "' --seconds 0.5 --screenshot '" + shot + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  RgbaPicture pic;
-  ASSERT_TRUE(PngFile::Read(shot, pic));
-  EXPECT_EQ(pic.width, 540);
-  EXPECT_EQ(pic.height, 960);
-  // Not blank: a screen of panels and text has many colours (anti-aliased
-  // glyphs alone give dozens), and its centre differs from its corner.
-  EXPECT_GT(DistinctColours(pic), 50u);
-  std::filesystem::remove(shot);
+  test::TempFolder dir("window");
+  const auto data = dir.Path() / "data";
+  test::WriteFile(dir.Path() / "client.json",
+                  nlohmann::json{{"user_service", "http://127.0.0.1:" + std::to_string(test::UnusedPort())}}.dump());
+  test::WriteFile(dir.Path() / "script.txt", "until Error 60\nwait 1\nscreenshot scripted.png\nstate\nquit\n");
+  test::ProcessOptions p;
+  p.args = {BF_CLIENT_PATH, "--data-dir", data.string(), "--config", (dir.Path() / "client.json").string(),
+            "--language", "en", "--script", (dir.Path() / "script.txt").string(), "--screenshot",
+            (dir.Path() / "last.png").string()};
+  p.setEnv = {"DISPLAY=" + std::string(Display()), "SDL_AUDIODRIVER=dummy"};
+  p.unsetEnv = {"BRICKFIELD_CLIENT_CONFIG"};
+  p.stdoutFile = dir.Path() / "out.txt";
+  p.stderrFile = dir.Path() / "err.txt";
+  ASSERT_EQ(test::RunProcess(p, std::chrono::seconds(120)), 0) << test::ReadFile(p.stderrFile);
+  std::istringstream lines(test::ReadFile(p.stdoutFile));
+  nlohmann::json state;
+  for (std::string line; std::getline(lines, line);) {
+    auto j = nlohmann::json::parse(line);
+    EXPECT_TRUE(j["ok"].get<bool>()) << line;
+    if (j["command"] == "state") state = j["state"];
+  }
+  ASSERT_EQ(state["dialogs"].size(), 1u) << state.dump();
+  EXPECT_EQ(state["dialogs"][0]["name"], "MessageModal");
+  EXPECT_EQ(state["view"], "ShellView");
+
+  for (const char* name : {"data/scripted.png", "last.png"}) {
+    SCOPED_TRACE(name);
+    RgbaPicture pic;
+    ASSERT_TRUE(PngFile::Read((dir.Path() / name).string(), pic));
+    EXPECT_EQ(pic.width, 540);
+    EXPECT_EQ(pic.height, 960);
+    // Not blank: panels and anti-aliased text give many colours, and the
+    // dialog in the centre differs from the dimmed corner.
+    EXPECT_GT(DistinctColours(pic), 50u);
+    EXPECT_NE(pic.At(270, 480), pic.At(2, 2));
+  }
 }
 #endif
 
@@ -127,7 +159,8 @@ TEST_F(WindowTest, WideWindowLetterboxesTheCanvas) {
   Vec2 p = backend.WindowToCanvas(5, 480);
   EXPECT_LT(p.x, -540);
 
-  std::string shot = (std::filesystem::temp_directory_path() / "bf-window-letterbox.png").string();
+  test::TempFolder dir("letterbox");
+  std::string shot = (dir.Path() / "letterbox.png").string();
   backend.RequestScreenshot(shot);
   engine.Frame();
   ASSERT_TRUE(backend.ScreenshotWritten());
@@ -137,5 +170,4 @@ TEST_F(WindowTest, WideWindowLetterboxesTheCanvas) {
   EXPECT_EQ(pic.width, m.pixels.w);
   EXPECT_EQ(pic.At(0, 0) >> 8, 0xFF0000u);
   EXPECT_EQ(pic.At(pic.width - 1, pic.height - 1) >> 8, 0xFF0000u);
-  std::filesystem::remove(shot);
 }

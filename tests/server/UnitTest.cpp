@@ -1,4 +1,5 @@
 // Terms, the app proof and the configuration file.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,7 +69,7 @@ class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("bf-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ("bf-config-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);

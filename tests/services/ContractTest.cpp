@@ -2,14 +2,7 @@
 // per store: SQLite, and PostgreSQL when BF_TEST_POSTGRES_URL names one
 // (scripts/test.d/postgres.sh). The server binary is started by the test;
 // term turns use the same service in process, whose clock the test moves.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
+#include "ProcessTestKit.h"
 #include "ServiceTestSupport.h"
 #include "TestServer.h"
 #include "TestStores.h"
@@ -26,70 +19,28 @@ inline void PrintTo(StoreKind kind, std::ostream* out) { *out << StoreName(kind)
 
 namespace {
 
-std::string ServerBinary() {
-  if (const char* env = std::getenv("BF_SERVER_BINARY"); env && *env) return env;
-#ifdef BF_SERVER_BINARY
-  return BF_SERVER_BINARY;
-#else
-  return "";
-#endif
-}
+std::string ServerBinary() { return test::BinaryPath("BF_SERVER_BINARY", BF_SERVER_BINARY); }
 
 constexpr const char* kKey = "contract-test-app-key-0123456789";
 
-class ServerProcess {
- public:
-  // `database` is empty for the default SQLite file in the data folder.
-  ServerProcess(const std::filesystem::path& dir, unsigned short port, const std::string& database)
-      : out_(dir / "server.log") {
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "server.json") << R"({"app_proof_key": ")" << kKey << R"(", "create_per_minute": 600,
-      "version": {"latest_app_version_ios": "1.0", "latest_app_version_android": "1.0",
-                  "updated_date": "today", "relay_matching": "3"}})";
-    std::string bin = ServerBinary();
-    std::vector<std::string> args = {bin, "--config", (dir / "server.json").string(), "--port", std::to_string(port),
-                                     "--data-dir", (dir / "data").string()};
-    if (!database.empty()) {
-      args.push_back("--database");
-      args.push_back(database);
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(bin.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The port once the server listens (0 when it did not start in 10 s).
-  unsigned short WaitForPort() {
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(out_);
-      std::stringstream s;
-      s << in.rdbuf();
-      std::string text = s.str();
-      auto at = text.find("listening on 127.0.0.1:");
-      if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-        return static_cast<unsigned short>(std::stoi(text.substr(at + 23)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-  }
-
- private:
-  std::filesystem::path out_;
-  pid_t pid_ = -1;
-};
+// The binary on loopback with this run's key; `database` is empty for the
+// default SQLite file in the data folder.
+std::unique_ptr<test::ServerProcess> LaunchServer(const std::filesystem::path& dir, unsigned short port,
+                                                  const std::string& database) {
+  test::ServerOptions o;
+  o.binary = ServerBinary();
+  o.folder = dir;
+  o.appProofKey = kKey;
+  o.port = port;
+  o.database = database;
+  o.config = {{"create_per_minute", 600},
+              {"version",
+               {{"latest_app_version_ios", "1.0"},
+                {"latest_app_version_android", "1.0"},
+                {"updated_date", "today"},
+                {"relay_matching", "3"}}}};
+  return std::make_unique<test::ServerProcess>(o);
+}
 
 std::int64_t UnixMilliseconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -103,9 +54,8 @@ class ContractTest : public test::ServiceScene, public ::testing::WithParamInter
     if (GetParam() == test::StoreKind::Postgres && test::PostgresUrl().empty())
       GTEST_SKIP() << "BF_TEST_POSTGRES_URL is not set (scripts/test.d/postgres.sh starts PostgreSQL)";
     ServiceScene::SetUp();
-    serverDir_ = std::filesystem::temp_directory_path() /
-                 ("bf-contract-" + std::to_string(::getpid()) + "-" + test::StoreName(GetParam()));
-    std::filesystem::remove_all(serverDir_);
+    folder_ = std::make_unique<test::TempFolder>(std::string("contract-") + test::StoreName(GetParam()));
+    serverDir_ = folder_->Path() / "server";
     // The engine's clock is virtual in tests; the app proof needs real time.
     SetClientClock(std::chrono::system_clock::now());
   }
@@ -113,7 +63,7 @@ class ContractTest : public test::ServiceScene, public ::testing::WithParamInter
     server_.reset();
     kit_.reset();
     database_.reset();
-    if (!serverDir_.empty()) std::filesystem::remove_all(serverDir_);
+    folder_.reset();
     ServiceScene::TearDown();
   }
   // The binary on this run's store: a data folder of its own for SQLite, a
@@ -125,9 +75,9 @@ class ContractTest : public test::ServiceScene, public ::testing::WithParamInter
     return database_->Url();
   }
   void StartServer(unsigned short port = 0) {
-    server_ = std::make_unique<ServerProcess>(serverDir_, port, Database());
+    server_ = LaunchServer(serverDir_, port, Database());
     port_ = server_->WaitForPort();
-    ASSERT_NE(port_, 0) << "the server did not start";
+    ASSERT_NE(port_, 0) << "the server did not start:\n" << server_->Output();
     Configure(kKey);
   }
   // The service in process on a fresh store of this run's kind, with a clock
@@ -169,8 +119,9 @@ class ContractTest : public test::ServiceScene, public ::testing::WithParamInter
   bool Idle() { return !ApiManager::isConnecting && ApiManager::connectionQueue.empty(); }
 
   std::unique_ptr<test::ScratchPostgresDatabase> database_;
-  std::unique_ptr<ServerProcess> server_;
+  std::unique_ptr<test::ServerProcess> server_;
   std::unique_ptr<test::TestServer> kit_;
+  std::unique_ptr<test::TempFolder> folder_;
   std::filesystem::path serverDir_;
   unsigned short port_ = 0;
 };
@@ -264,8 +215,8 @@ TEST_P(ContractTest, ServerDownAtStartUpShowsTheDialogUntilItComesBack) {
   // A free port, then nobody listening on it.
   unsigned short port;
   {
-    ServerProcess probe(serverDir_ / "probe", 0, Database());
-    port = probe.WaitForPort();
+    auto probe = LaunchServer(serverDir_ / "probe", 0, Database());
+    port = probe->WaitForPort();
     ASSERT_NE(port, 0);
   }
   port_ = port;
@@ -278,7 +229,7 @@ TEST_P(ContractTest, ServerDownAtStartUpShowsTheDialogUntilItComesBack) {
   ASSERT_TRUE(RunUntil([&] { return !messages.empty(); }));
   EXPECT_FALSE(User::Self);
 
-  server_ = std::make_unique<ServerProcess>(serverDir_, port, Database());
+  server_ = LaunchServer(serverDir_, port, Database());
   ASSERT_EQ(server_->WaitForPort(), port);
   CloseMessage();
   ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));

@@ -3,6 +3,7 @@
 // cover and content area, a dialog layer, and an audio manager. Views and
 // dialogs under test are registered by the test before Build().
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,7 +40,8 @@ struct ShellFixture : ::testing::Test {
     AppManager::ResetForTests();
     // Settings and data in a folder of this test's own.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dataFolder = ::testing::TempDir() + "bf-shell-" + info->test_suite_name() + "-" + info->name();
+    dataFolder = ::testing::TempDir() + "bf-shell-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                 info->name();
     std::filesystem::remove_all(dataFolder);
     std::filesystem::create_directories(dataFolder);
     DataFolder::SetPath(dataFolder);

@@ -1,0 +1,111 @@
+#include "app/script/StateProviders.h"
+
+#include "app/script/SceneQuery.h"
+#include "engine/Engine.h"
+#include "engine/JsonRecord.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/headless/ScriptState.h"
+#include "match/core/GameMode.h"
+#include "playfield/Block.h"
+#include "playfield/StageManager.h"
+#include "puzzle/PuzzleData.h"
+#include "services/User.h"
+#include "shell/ModalManager.h"
+#include "shell/ViewManager.h"
+
+using nlohmann::json;
+
+namespace StateProviders {
+namespace {
+
+const char* ModeName(GameMode::Mode mode) {
+  switch (mode) {
+    case GameMode::Mode::RandomMatchMode: return "RandomMatchMode";
+    case GameMode::Mode::FriendMatchMode: return "FriendMatchMode";
+    case GameMode::Mode::RandomReviewMode: return "RandomReviewMode";
+    case GameMode::Mode::FriendReviewMode: return "FriendReviewMode";
+    case GameMode::Mode::SoloPlayMode: return "SoloPlayMode";
+    case GameMode::Mode::TutorialMode: return "TutorialMode";
+    case GameMode::Mode::BotMatchMode: return "BotMatchMode";
+    case GameMode::Mode::None: return "None";
+  }
+  return "None";
+}
+
+json View() {
+  IView* view = ViewManager::CurrentView();
+  if (!view || !view->Origin()) return nullptr;
+  return view->Origin()->Name();
+}
+
+json Dialogs() {
+  json list = json::array();
+  for (const auto& ref : ModalManager::openedModals) {
+    BaseModal* modal = ref.Get();
+    // One that is closing is on its way out: the player can no longer use it.
+    if (!modal || !modal->GetNode() || modal->IsClosing()) continue;
+    json texts = json::array();
+    for (Text* t : modal->GetNode()->GetComponentsInChildren<Text>())
+      if (!t->text.empty()) texts.push_back(t->text);
+    list.push_back({{"name", modal->GetNode()->Name()}, {"texts", texts}});
+  }
+  return list;
+}
+
+json Record() {
+  if (!User::Self) return nullptr;
+  const User& u = *User::Self;
+  // The salt stays out: it is the record owner's secret.
+  return {{"id", u.id},
+          {"nickname", u.nickname},
+          {"level", u.level},
+          {"exp", u.exp},
+          {"rating", Json::ToJson(u.rating)},
+          {"stats", Json::ToJson(u.stats)},
+          {"soloProgress", Json::ToJson(u.stats.soloModeProgress)},
+          {"boardID", u.boardID}};
+}
+
+json Puzzle() {
+  StageManager* field = StageManager::Instance();
+  const auto& data = PuzzleData::CurrentPuzzleData;
+  if (!field || !data || StageManager::blockList.empty()) return nullptr;
+  json pieces = json::array(), answer = json::array();
+  for (std::size_t i = 0; i < StageManager::blockList.size(); ++i) {
+    const Block* b = StageManager::blockList[i];
+    json p = {{"index", i}, {"type", std::string(PieceTypeName(b->pieceType))}, {"placed", b->isPlacedOnField},
+              {"turns", b->degree}};
+    p["row"] = b->isPlacedOnField ? json(b->position.second) : json(nullptr);
+    p["col"] = b->isPlacedOnField ? json(b->position.first) : json(nullptr);
+    pieces.push_back(p);
+    const auto& package = data->PiecePackage;
+    const Answer* a = nullptr;
+    if (b->pieceID >= 0 && b->pieceID < static_cast<int>(package.size()) &&
+        !package[static_cast<std::size_t>(b->pieceID)]->Answers.empty())
+      a = &package[static_cast<std::size_t>(b->pieceID)]->Answers.front();
+    if (a && !a->IsUnused()) {
+      answer.push_back({{"row", a->x}, {"col", a->y}, {"turns", TurnsOfDirection(a->direction)}});
+    } else {
+      answer.push_back(nullptr);
+    }
+  }
+  return {{"rows", field->RowCount()}, {"cols", field->ColCount()}, {"cleared", field->IsCleared()},
+          {"pieces", pieces}, {"answer", answer}};
+}
+
+}  // namespace
+
+int TurnsOfDirection(int direction) { return ((direction + 3) % 4 + 4) % 4; }
+
+void Install(const Engine& engine) {
+  const Engine* e = &engine;
+  ScriptState::Set("view", &View);
+  ScriptState::Set("dialogs", &Dialogs);
+  ScriptState::Set("texts", [e] { return json(SceneQuery::VisibleTextValues(*e)); });
+  ScriptState::Set("mode", [] { return json(ModeName(GameMode::CurrentGameMode)); });
+  ScriptState::Set("record", &Record);
+  ScriptState::Set("puzzle", &Puzzle);
+}
+
+}  // namespace StateProviders
