@@ -77,6 +77,9 @@ class HurryUpRules {
     std::optional<std::string> label;  // set when the label is updated
   };
   static FrameDecision Frame(const FrameInput& in);
+  // FrameInput::applies from the progress record: the player's status on
+  // the current puzzle is still not-yet, or the sudden death is played.
+  static bool CutInApplies();
   // Whether the tick sequence plays another tick.
   static bool KeepTicking(float remainingTime) { return remainingTime > 0; }
 };

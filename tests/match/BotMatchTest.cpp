@@ -302,6 +302,12 @@ TEST_F(BotMatchTest, TieGoesToSuddenDeathWhichTheFirstClearWins) {
   nlohmann::json user = SentRecord();
   EXPECT_EQ(user["stats"]["solvedPuzzleCount"], 6);
   EXPECT_EQ(user["stats"]["triedPuzzleCount"], 6);
+  // The clear message and status panel still run out on the screen; no new
+  // puzzle starts from them.
+  Backend().RunSeconds(*Engine::Current(), 20);
+  EXPECT_EQ(layouts.size(), 6u);
+  EXPECT_EQ(Timer::myCompletedTimeList.size(), 6u);
+  EXPECT_EQ(outcomes.size(), 1u);
 }
 
 TEST_F(BotMatchTest, SuddenDeathUsesTheSixthAbilityEntry) {
