@@ -360,11 +360,17 @@ TEST_F(BotMatchTest, RepeatedSolveReportsCountOnce) {
 }
 
 TEST_F(BotMatchTest, AnotherModeLeavesTheControllerOut) {
-  GameMode::ChangeGameMode(GameMode::Mode::RandomMatchMode);
-  OpenMainScreen();
-  Frames(2);
-  EXPECT_FALSE(ctrl->IsInCharge());
-  EXPECT_FALSE(mainNode->ActiveSelf());
-  EXPECT_EQ(GameManager::CurrentGameManager(), nullptr);
-  EXPECT_TRUE(layouts.empty());
+  for (GameMode::Mode mode : {GameMode::Mode::RandomMatchMode, GameMode::Mode::None}) {
+    GameMode::ChangeGameMode(mode);
+    OpenMainScreen();
+    Frames(2);
+    EXPECT_FALSE(ctrl->IsInCharge());
+    EXPECT_FALSE(mainNode->ActiveSelf());
+    EXPECT_EQ(GameManager::CurrentGameManager(), nullptr);
+    EXPECT_TRUE(layouts.empty());
+    EXPECT_TRUE(sink->lines.empty());
+    mainNode->Destroy();
+    Frames();
+    mainNode = nullptr;
+  }
 }
