@@ -19,8 +19,19 @@
 #include "match/Timer.h"
 #include "match/bot/BotMatchGameManager.h"
 #include "match/bot/BotMatchStart.h"
+#include "platform/AnalyticsManager.h"
 
 namespace {
+
+// Stage events go nowhere: a benchmark writes nothing into the data folder.
+class NoAnalytics : public AnalyticsSink {
+ public:
+  void Send(const std::string&, const std::vector<AnalyticsParameter>&) override {}
+};
+const bool g_quiet = [] {
+  AnalyticsManager::SetSink(std::make_shared<NoAnalytics>());
+  return true;
+}();
 
 long ResidentKilobytes() {
   std::ifstream statm("/proc/self/statm");
