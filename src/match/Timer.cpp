@@ -102,6 +102,13 @@ HurryUpRules::FrameDecision HurryUpRules::Frame(const FrameInput& in) {
   return d;
 }
 
+StepSequence HurryUpRules::Ticks(std::function<void()> playTick) {
+  while (KeepTicking(Timer::RemainingTime)) {
+    if (playTick) playTick();
+    co_await WaitSeconds(TickSeconds);
+  }
+}
+
 bool HurryUpRules::CutInApplies() {
   return Progress::MyCurrentStatus() == Progress::ProgressStatus::NotYet || Progress::IsSuddenDeath();
 }
