@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/Time.h"
+#include "match/Progress.h"
 
 Timer::TimerMode Timer::CurrentTimerMode = Timer::TimerMode::Normal;
 float Timer::RemainingTime = Timer::s_matchTime;
@@ -99,6 +100,17 @@ HurryUpRules::FrameDecision HurryUpRules::Frame(const FrameInput& in) {
   }
   if (in.remainingTime < 0) d.hideCutIn = true;
   return d;
+}
+
+StepSequence HurryUpRules::Ticks(std::function<void()> playTick) {
+  while (KeepTicking(Timer::RemainingTime)) {
+    if (playTick) playTick();
+    co_await WaitSeconds(TickSeconds);
+  }
+}
+
+bool HurryUpRules::CutInApplies() {
+  return Progress::MyCurrentStatus() == Progress::ProgressStatus::NotYet || Progress::IsSuddenDeath();
 }
 
 void PushTimer::StartPushTimer() { startTime = Time::UtcNowMilliseconds(); }

@@ -6,9 +6,12 @@
 // is always a difference of two readings, so nothing pauses it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/StepSequence.h"
 
 class Timer {
  public:
@@ -77,8 +80,14 @@ class HurryUpRules {
     std::optional<std::string> label;  // set when the label is updated
   };
   static FrameDecision Frame(const FrameInput& in);
+  // FrameInput::applies from the progress record: the player's status on
+  // the current puzzle is still not-yet, or the sudden death is played.
+  static bool CutInApplies();
   // Whether the tick sequence plays another tick.
   static bool KeepTicking(float remainingTime) { return remainingTime > 0; }
+  // The tick sequence: while time is left, one tick (the screen plays
+  // "HurryUpTimerTick") every 0.25 s of game time; it ends by itself.
+  static StepSequence Ticks(std::function<void()> playTick);
 };
 
 // The one-second guard shared by the buttons that start a mode or open a

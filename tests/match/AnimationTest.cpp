@@ -173,3 +173,16 @@ TEST(CharacterControl, PicturesByStateAndFallbackIDs) {
   EXPECT_EQ(AnimationManager::GetCurrentCharacterState(PS::NotYet), CHARACTER_STATE::Sad);
   User::ResetForTests();
 }
+
+TEST_F(AnimationTest, HurryUpTicksEveryQuarterSecondWhileTimeIsLeft) {
+  Timer::RemainingTime = 3;
+  int ticks = 0;
+  SequenceHandle h = anim->StartSequence(HurryUpRules::Ticks([&] { ++ticks; }));
+  EXPECT_EQ(ticks, 1);  // the first at once
+  backend.RunSeconds(*engine, 0.6);
+  EXPECT_EQ(ticks, 3);  // 0, 0.25, 0.5
+  Timer::RemainingTime = 0;
+  backend.RunSeconds(*engine, 0.5);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(anim->IsSequenceRunning(h));
+}

@@ -302,6 +302,12 @@ TEST_F(BotMatchTest, TieGoesToSuddenDeathWhichTheFirstClearWins) {
   nlohmann::json user = SentRecord();
   EXPECT_EQ(user["stats"]["solvedPuzzleCount"], 6);
   EXPECT_EQ(user["stats"]["triedPuzzleCount"], 6);
+  // The clear message and status panel still run out on the screen; no new
+  // puzzle starts from them.
+  Backend().RunSeconds(*Engine::Current(), 20);
+  EXPECT_EQ(layouts.size(), 6u);
+  EXPECT_EQ(Timer::myCompletedTimeList.size(), 6u);
+  EXPECT_EQ(outcomes.size(), 1u);
 }
 
 TEST_F(BotMatchTest, SuddenDeathUsesTheSixthAbilityEntry) {
@@ -354,11 +360,17 @@ TEST_F(BotMatchTest, RepeatedSolveReportsCountOnce) {
 }
 
 TEST_F(BotMatchTest, AnotherModeLeavesTheControllerOut) {
-  GameMode::ChangeGameMode(GameMode::Mode::RandomMatchMode);
-  OpenMainScreen();
-  Frames(2);
-  EXPECT_FALSE(ctrl->IsInCharge());
-  EXPECT_FALSE(mainNode->ActiveSelf());
-  EXPECT_EQ(GameManager::CurrentGameManager(), nullptr);
-  EXPECT_TRUE(layouts.empty());
+  for (GameMode::Mode mode : {GameMode::Mode::RandomMatchMode, GameMode::Mode::None}) {
+    GameMode::ChangeGameMode(mode);
+    OpenMainScreen();
+    Frames(2);
+    EXPECT_FALSE(ctrl->IsInCharge());
+    EXPECT_FALSE(mainNode->ActiveSelf());
+    EXPECT_EQ(GameManager::CurrentGameManager(), nullptr);
+    EXPECT_TRUE(layouts.empty());
+    EXPECT_TRUE(sink->lines.empty());
+    mainNode->Destroy();
+    Frames();
+    mainNode = nullptr;
+  }
 }

@@ -10,7 +10,10 @@
 #include "match/CharacterID.h"
 #include "match/MatchingCategory.h"
 #include "match/bot/Bot.h"
+#include "match/bot/BotMatchStart.h"
 #include "match/bot/BotMatching.h"
+#include "match/core/GameMode.h"
+#include "puzzle/RandomMatchPuzzleData.h"
 #include "match/bot/BotNames.h"
 #include "match/bot/CustomBotMatching.h"
 #include "services/SaveData.h"
@@ -281,4 +284,28 @@ TEST(CharacterID, CatalogueAndStepping) {
   User::Self->icon_id = "Nobody";
   EXPECT_EQ(CharacterID::CurrentIndex(), 0);
   User::ResetForTests();
+}
+
+TEST_F(BotTest, StartingABotMatchInstallsEverythingThenOpensTheMatchView) {
+  GameMode::ChangeGameMode(GameMode::Mode::RandomMatchMode);
+  User::Self->level = 17;
+  User::Self->stats.winningStreak = 5;
+  EXPECT_EQ(BotMatchStart::ChooseBotLevel(), BotLevel::insane);
+  int opened = 0;
+  ASSERT_TRUE(BotMatchStart::StartBotMatch(BotLevel::strong, [&] {
+    ++opened;
+    // Everything is in place when the view opens.
+    EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::BotMatchMode));
+  }));
+  EXPECT_EQ(opened, 1);
+  ASSERT_TRUE(Bot::CurrentBot);
+  EXPECT_EQ(Bot::CurrentBot->botLevel, BotLevel::strong);
+  ASSERT_TRUE(User::CurrentOpponentUser);
+  EXPECT_EQ(User::CurrentOpponentUser->nickname, Bot::CurrentBot->nickname);
+  ASSERT_EQ(PuzzleData::CurrentPuzzlePackage.size(), 5u);
+  EXPECT_EQ(PuzzleData::CurrentPuzzleData, PuzzleData::CurrentPuzzlePackage.front());
+  ASSERT_TRUE(PuzzleData::SuddenDeathPuzzleData);
+  User::Self.reset();
+  EXPECT_EQ(BotMatchStart::ChooseBotLevel(), BotLevel::normal);
+  GameMode::ResetForTests();
 }

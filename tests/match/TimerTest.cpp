@@ -4,6 +4,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Time.h"
+#include "MatchTestSupport.h"
 #include "match/Timer.h"
 
 namespace {
@@ -149,4 +150,19 @@ TEST(PushTimer, OneSecondBetweenCountedPresses) {
   EXPECT_TRUE(PushTimer::TryPush());
   PushTimer::ResetForTests();
   Time::SetClock(nullptr);
+}
+
+TEST(HurryUpRules, CutInAppliesWhileThePlayerPlaysOrInSuddenDeath) {
+  using namespace matchtest;
+  ResetAll();
+  StartMatch();
+  EXPECT_TRUE(HurryUpRules::CutInApplies());
+  Progress::AddMyProgress(PS::Clear);  // solved: the opponent's last chance shows no cut-in
+  EXPECT_FALSE(HurryUpRules::CutInApplies());
+  Play("", "o");
+  Play("oooo", "oooo");
+  ASSERT_TRUE(Progress::IsSuddenDeath());
+  Progress::AddMyProgress(PS::Clear);
+  EXPECT_TRUE(HurryUpRules::CutInApplies());  // except on the sudden-death puzzle
+  ResetAll();
 }

@@ -30,19 +30,21 @@ void BotMatchGameManager::Start() {
   AnalyticsManager::StartStage(StageName);
 
   if (AnimationManager* a = Animations()) {
-    // The handlers outlive nothing: they check that this controller still
-    // exists before acting (the sequencer may outlive it by a frame).
+    // The sequencer may outlive this controller by a frame: the handlers
+    // check that it still exists before acting.
     std::weak_ptr<const int> life = LifeToken();
+    // Once the match is over or given up no new puzzle starts, even if the
+    // screen still runs a sequence before it closes.
     a->OnShowClearMessageFinished += [this, life] {
-      if (!life.expired() && !isRetire) Animations()->StartOnGoingStatusAnimation();
+      if (!life.expired() && !isRetire && !isFinishGameCalled) Animations()->StartOnGoingStatusAnimation();
     };
     a->OnStartAnimationFinished += [this, life] {
-      if (life.expired() || isRetire) return;
+      if (life.expired() || isRetire || isFinishGameCalled) return;
       ResetTimer();
       ResetBotCondition();
     };
     a->OnOnGoingStatusAnimationFinished += [this, life] {
-      if (!life.expired() && !isRetire) NextPuzzle();
+      if (!life.expired() && !isRetire && !isFinishGameCalled) NextPuzzle();
     };
     a->OnBothPlayersAnswered += [life] {
       if (!life.expired()) Progress::MoveToNextPuzzleIndex();
