@@ -34,7 +34,7 @@
 #include "shell/ViewCatalog.h"
 #include "content/art/GeneratedArt.h"
 #include "content/audio/GeneratedSounds.h"
-#include "screens/practice/PracticeView.h"
+#include "app/GameScreens.h"
 
 namespace fs = std::filesystem;
 
@@ -192,6 +192,6 @@ int main(int argc, char** argv) {
   FollowTheGameClock();
   Dev::InstallPuzzleLogSink();
   GeneratedArt::Register();
-  ViewCatalog::AddScreen<PracticeView>("Practice", &PracticeView::Build);
+  GameScreens::Register();
   return o.headless ? RunHeadless(o, script) : RunWindow(o, script);
 }

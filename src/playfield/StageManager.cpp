@@ -204,6 +204,12 @@ void StageManager::CreateBlocks() {
   blockList = FillStock(BlockStockAreas, BlockStockAreasList, true, true);
 }
 
+void StageManager::ClearBlocks() {
+  for (Node* s : BlockStockAreasList) Discard(s);
+  BlockStockAreasList.clear();
+  blockList.clear();
+}
+
 void StageManager::CreateOpponentBlocks() {
   OpponentBlockList = FillStock(opponentBlockStockArea, opponentBlockStockAreasList, false, false);
 }

@@ -67,6 +67,8 @@ class StageManager : public Component {
   void CreateField();
   void CreateBlocks();
   void CreateOpponentBlocks();
+  // Empties the local stock and the piece list (between puzzles of a match).
+  void ClearBlocks();
   bool IsCleared() const;
   void MoveBlocksToAnswerPosition();
   void MoveAllBlocksToInitialPosition();

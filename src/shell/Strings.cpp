@@ -82,6 +82,15 @@ const Phrase Clear{"clear", "clear"};
 const Phrase ClearBanner{"クリア！", "Clear!"};
 const Phrase TermNeedsDigits{"The term needs digits", "The term needs digits"};
 const Phrase GenerationFailed{"Generation failed", "Generation failed"};
+
+const Phrase Surrender{"降参", "Surrender"};
+const Phrase ToStages{"ステージ選択", "Stages"};
+const Phrase HowToPlayShort{"遊び方", "Rules"};
+const Phrase Leave{"退室", "Leave"};
+const Phrase ReviewTitle{"ふりかえり", "Review"};
+const Phrase ClearMessage{"CLEAR!", "CLEAR!"};
+const Phrase SuddenDeath{"SUDDEN DEATH", "SUDDEN DEATH"};
+const Phrase BotMatch{"Bot match", "Bot match"};
 }  // namespace Str
 
 const std::vector<RulePagePhrases>& RulePagePhraseList() {

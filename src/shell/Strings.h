@@ -25,6 +25,8 @@ extern const Phrase Welcome, WelcomeBody, HowToPlay;
 extern const Phrase LauncherTitle, LauncherSubtitle, Dialogs, Transitions, Screens, SecondView;
 // The practice screen.
 extern const Phrase Practice, Generate, NextPuzzle, Reset, Answer, Clear, ClearBanner, TermNeedsDigits, GenerationFailed;
+// The main screen.
+extern const Phrase Surrender, ToStages, HowToPlayShort, Leave, ReviewTitle, ClearMessage, SuddenDeath, BotMatch;
 }  // namespace Str
 
 // One page of the rules dialog.

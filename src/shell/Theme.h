@@ -87,5 +87,28 @@ struct Theme {
     Vec2 bannerSize{1080, 300};
   } practice;
 
+  // The main screen: where the playfield lies and the sizes of its parts.
+  struct Main {
+    Vec2 fieldCenter{0, 110};
+    Vec2 stockCenter{0, -640};
+    Vec2 stockSize{1040, 400};
+    Vec2 opponentStockCenter{0, 705};
+    Vec2 answerButtonCenter{420, -900};
+    Vec2 cutInCenter{0, 480};
+    Vec2 cutInSize{1080, 220};
+    Vec2 scoreMark{36, 36};
+    Vec2 medal{100, 100};
+    Vec2 character{360, 360};
+    float scoreWidth = 300;
+    float nameHeight = 56;
+    float levelHeight = 44;
+    float gaugeHeight = 24;
+    float shoutHeight = 120;
+    float countDownHeight = 320;
+    float progressCell = 120;
+    float progressRow = 70;
+    float shaderAlpha = 0.35f;
+  } main;
+
   static const Theme& Current();
 };

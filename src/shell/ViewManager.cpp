@@ -94,6 +94,23 @@ IView* ViewManager::OpenView(const NodeTemplate& viewTemplate, ViewTransition::O
   return self->Show(self->Place(viewTemplate), transitionType);
 }
 
+void ViewManager::ChangeToFirstView(ViewTransition::CloseKind transitionType) {
+  ViewManager* self = Instance();
+  if (!self || self->viewTemplates.empty()) return;
+  NodeTemplate first = self->viewTemplates.front();
+  auto open = [first] {
+    RemoveCurrentView();
+    OpenView(first);
+  };
+  ViewTransition* transition = GetViewTransition();
+  IView* current = CurrentView();
+  if (!transition || !current) {
+    open();
+    return;
+  }
+  transition->CloseStart(current, transitionType, open);
+}
+
 IView* ViewManager::CreateView(const NodeTemplate& viewTemplate) {
   ViewManager* self = Instance();
   return self ? self->Place(viewTemplate) : nullptr;

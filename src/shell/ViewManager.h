@@ -61,6 +61,10 @@ class ViewManager : public SingletonComponent<ViewManager> {
     ChangeView<T>(transitionType, std::move(setup));
   }
 
+  // Closes the current view, then opens the first template's view (the home
+  // screen: the title, or the launcher in development builds).
+  static void ChangeToFirstView(ViewTransition::CloseKind transitionType = &ViewTransition::DiffuseAndContract);
+
   // Removes the current view at once, then builds, initialises and opens T.
   template <typename T>
   static IView* OpenView(ViewTransition::OpenKind transitionType = &ViewTransition::DiffuseAndContract,

@@ -142,21 +142,7 @@ void PracticeView::Awake() {
 
 void PracticeView::OnDestroy() { Board::currentBoardIDSource = previousBoardSource_; }
 
-void PracticeView::GoBack() {
-  ViewManager* views = ViewManager::Instance();
-  ViewTransition* transition = ViewManager::GetViewTransition();
-  IView* current = ViewManager::CurrentView();
-  if (!views || views->viewTemplates.empty() || !transition || !current) return;
-  NodeTemplate first = views->viewTemplates.front();
-  Ref<Node> closing(current->Origin());
-  transition->CloseStart(current, &ViewTransition::DiffuseAndContract, [first, closing] {
-    if (Node* old = closing.Get()) {
-      old->SetActive(false);
-      old->Destroy();
-    }
-    ViewManager::OpenView(first);
-  });
-}
+void PracticeView::GoBack() { ViewManager::ChangeToFirstView(); }
 
 std::string PracticeView::SourceName() const {
   if (IsSoloSource()) return "Solo stage " + std::to_string(SoloLevel());

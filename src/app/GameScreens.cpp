@@ -1,0 +1,34 @@
+#include "app/GameScreens.h"
+
+#include <string>
+
+#include "match/bot/BotMatchStart.h"
+#include "platform/AppManager.h"
+#include "screens/main/MainView.h"
+#include "screens/practice/PracticeView.h"
+#include "shell/Strings.h"
+#include "shell/ViewCatalog.h"
+#include "shell/ViewManager.h"
+
+namespace {
+void StartBotMatch(BotLevel level) {
+  BotMatchStart::StartBotMatch(level, [] { ViewManager::ChangeView<MainView>(); });
+}
+}  // namespace
+
+void GameScreens::Register() {
+  ViewCatalog::AddScreen<PracticeView>("Practice", &PracticeView::Build);
+  ViewCatalog::AddView(NodeTemplate("Main", &MainView::Build));
+  ViewCatalog::AddEntry(Str::BotMatch.Get(), [] { StartBotMatch(BotMatchStart::ChooseBotLevel()); });
+  // Development builds choose the bot's strength.
+  if (AppManager::Environment() != Const::Environment::Production) {
+    const std::pair<const char*, BotLevel> levels[] = {{"Bot insane", BotLevel::insane},
+                                                       {"Bot strong", BotLevel::strong},
+                                                       {"Bot normal", BotLevel::normal},
+                                                       {"Bot week", BotLevel::week},
+                                                       {"Bot veryWeek", BotLevel::veryWeek}};
+    for (const auto& [label, level] : levels) ViewCatalog::AddEntry(label, [level = level] { StartBotMatch(level); });
+  }
+  // Leaving a match goes home until the title screen is the home.
+  MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
+}
