@@ -103,7 +103,7 @@ struct Theme {
     float nameHeight = 56;
     float levelHeight = 44;
     float gaugeHeight = 24;
-    float shoutHeight = 120;
+    float shoutHeight = 200;
     float countDownHeight = 320;
     float progressCell = 120;
     float progressRow = 70;

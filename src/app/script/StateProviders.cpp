@@ -6,6 +6,9 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/headless/ScriptState.h"
+#include "match/AnimationManager.h"
+#include "match/Progress.h"
+#include "match/Timer.h"
 #include "match/core/GameMode.h"
 #include "playfield/Block.h"
 #include "playfield/StageManager.h"
@@ -94,6 +97,40 @@ json Puzzle() {
           {"pieces", pieces}, {"answer", answer}};
 }
 
+const char* StatusName(Progress::ProgressStatus s) {
+  switch (s) {
+    case Progress::ProgressStatus::Clear: return "Clear";
+    case Progress::ProgressStatus::NotClear: return "NotClear";
+    case Progress::ProgressStatus::NotYet: return "NotYet";
+  }
+  return "NotYet";
+}
+
+// The match records: they stay after a match for the result and review.
+json Match() {
+  auto statuses = [](const std::vector<Progress::ProgressStatus>& list) {
+    json out = json::array();
+    for (auto s : list) out.push_back(StatusName(s));
+    return out;
+  };
+  return {{"puzzleIndex", Progress::CurrentPuzzleIndex},
+          {"suddenDeath", Progress::IsSuddenDeath()},
+          {"myProgress", statuses(Progress::myProgressArray)},
+          {"opponentProgress", statuses(Progress::opponentProgressArray)},
+          {"mySuddenDeath", StatusName(Progress::mySuddenDeathStatus)},
+          {"opponentSuddenDeath", StatusName(Progress::opponentSuddenDeathStatus)},
+          {"decided", Progress::IsWinnerDecided() || Progress::IsSuddenDeathFinished()},
+          // True while the in-match sequences run (countdowns, status panel).
+          {"interval", AnimationManager::IsIntervalNow()},
+          {"remainingTime", Timer::RemainingTime},
+          {"timerMode", Timer::CurrentTimerMode == Timer::TimerMode::LastChance ? "LastChance" : "Normal"}};
+}
+
+json Opponent() {
+  if (!User::CurrentOpponentUser) return nullptr;
+  return {{"nickname", User::CurrentOpponentUser->nickname}, {"level", User::CurrentOpponentUser->level}};
+}
+
 }  // namespace
 
 int TurnsOfDirection(int direction) { return ((direction + 3) % 4 + 4) % 4; }
@@ -106,6 +143,8 @@ void Install(const Engine& engine) {
   ScriptState::Set("mode", [] { return json(ModeName(GameMode::CurrentGameMode)); });
   ScriptState::Set("record", &Record);
   ScriptState::Set("puzzle", &Puzzle);
+  ScriptState::Set("match", &Match);
+  ScriptState::Set("opponent", &Opponent);
 }
 
 }  // namespace StateProviders
