@@ -1,6 +1,7 @@
 #include "ui/art/ArtPalette.h"
 
 #include "playfield/Board.h"
+#include "playfield/Colors.h"
 #include "ui/art/ArtCanvas.h"
 
 namespace {
@@ -18,6 +19,7 @@ BoardPalette Make(std::string id, const ::Board& board) {
   b.number = c(board.NumberColor);
   b.cell = c(board.CellColor);
   b.progress = c(board.ProgressColor);
+  b.mine = Colors::MineColor(board);
   for (const auto& p : board.PieceColorCodeList) b.pieces.push_back(c(p));
   return b;
 }

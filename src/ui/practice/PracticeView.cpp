@@ -145,6 +145,8 @@ std::unique_ptr<Node> PracticeView::Build() {
 }
 
 void PracticeView::Awake() {
+  // Opens on the player's board; the board buttons preview the others here.
+  boardID = Board::CurrentBoardID();
   previousBoardSource_ = Board::currentBoardIDSource;
   g_practiceBoard = boardID;
   Board::currentBoardIDSource = [] { return g_practiceBoard; };
@@ -213,10 +215,12 @@ void PracticeView::ApplyBoardColours() {
   const Board& board = Board::Get(boardID);
   if (background) background->color = Colors::ChangeColorCodeToColor(board.BackgroundColor);
   if (header) header->color = Colors::ChangeColorCodeToColor(board.HeaderColor);
-  Color text = Colors::ChangeColorCodeToColor(board.TextColor);
-  for (const char* path : {"Header/Title", "Header/Status", "SourceRow/Source"})
+  // The board's text colour where it reads on what is behind it.
+  const std::pair<const char*, const std::string*> labels[] = {
+      {"Header/Title", &board.HeaderColor}, {"Header/Status", &board.HeaderColor}, {"SourceRow/Source", &board.BackgroundColor}};
+  for (const auto& [path, behind] : labels)
     if (Node* n = GetNode()->Find(path))
-      if (Text* t = n->GetComponent<Text>()) t->color = text;
+      if (Text* t = n->GetComponent<Text>()) t->color = Colors::TextColorOn(board, *behind);
   if (!stageManager) return;
   // Recolour what is on screen so a half-solved field keeps its pieces.
   for (int r = 0; r < stageManager->Panels.Rows(); ++r) {
