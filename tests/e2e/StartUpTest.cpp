@@ -150,11 +150,20 @@ class StartUp : public ::testing::Test {
     auto j = nlohmann::json::parse(ReadFile(DataFolder() / "settings.json"), nullptr, false);
     return j.is_discarded() ? nlohmann::json::object() : j;
   }
-  // The stored user id, wherever the settings file keeps its values.
+  // The stored user id ("{environment}-UserIDSaveKey"), wherever the
+  // settings file keeps its values.
   std::string StoredId() const {
     nlohmann::json s = Settings();
-    for (const auto* j : {&s, s.contains("strings") ? &s["strings"] : nullptr})
-      if (j && j->contains("UserIDSaveKey") && (*j)["UserIDSaveKey"].is_string()) return (*j)["UserIDSaveKey"];
+    const std::string suffix = "-UserIDSaveKey";
+    for (const auto* j : {&s, s.contains("strings") ? &s["strings"] : nullptr}) {
+      if (!j || !j->is_object()) continue;
+      for (auto it = j->begin(); it != j->end(); ++it) {
+        const std::string& key = it.key();
+        if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            it->is_string())
+          return it->get<std::string>();
+      }
+    }
     return "";
   }
   std::vector<std::pair<std::string, std::string>> Events() const {
