@@ -112,6 +112,8 @@ struct Legibility : ::testing::Test {
 };
 
 TEST_F(Legibility, EveryTextOfThePracticeScreenReadsOnEveryBoard) {
+  // With the development "Answer" button, which a development build shows.
+  StageManager::isDevelopEnvironment = [] { return true; };
   for (int board = 0; board < 4; ++board) {
     SCOPED_TRACE(BoardIDName(static_cast<BoardID>(board)));
     Open();
@@ -127,7 +129,9 @@ TEST_F(Legibility, EveryTextOfThePracticeScreenReadsOnEveryBoard) {
       EXPECT_GE(r.ratio, Colors::TextContrast) << "\"" << r.text << "\"";
     }
     EXPECT_GT(numbers, 5) << "the field's numbers are among the texts checked";
-    EXPECT_TRUE(std::any_of(readings.begin(), readings.end(), [](const Reading& r) { return r.text == "Practice"; }));
+    for (const char* label : {"Practice", "Answer", "Generate"})
+      EXPECT_TRUE(std::any_of(readings.begin(), readings.end(), [&](const Reading& r) { return r.text == label; }))
+          << label;
   }
 }
 
