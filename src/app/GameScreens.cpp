@@ -1,5 +1,7 @@
 #include "app/GameScreens.h"
 
+#include "app/script/StateProviders.h"
+
 #include <string>
 
 #include "match/bot/BotMatchStart.h"
@@ -31,4 +33,5 @@ void GameScreens::Register() {
   }
   // Leaving a match goes home until the title screen is the home.
   MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
+  StateProviders::InstallMatchKeys();
 }

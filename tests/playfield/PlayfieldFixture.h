@@ -21,6 +21,7 @@
 #include "playfield/BasePanel.h"
 #include "playfield/Block.h"
 #include "playfield/Board.h"
+#include "services/User.h"
 #include "playfield/PlayfieldBuilder.h"
 #include "engine/Resources.h"
 #include "playfield/FieldEvents.h"
@@ -71,6 +72,7 @@ inline void ResetPlayfieldStatics() {
   StageManager::isDevelopEnvironment = [] { return false; };
   AudioManager::ResetForTests();
   Board::ResetForTests();
+  User::ResetForTests();
   Resources::ResetForTests();
   SoloPlayDataBase::ResetForTests();
   Input::ResetForTests();

@@ -85,6 +85,14 @@ TEST_F(WindowTest, ClientStartsAndItsScreenshotShowsTheScreen) {
 }
 #endif
 
+TEST_F(WindowTest, TheDisplayStaysAwakeWhileTheGameRuns) {
+  SdlWindowOptions options;
+  options.hidden = true;
+  SdlBackend backend(options);
+  ASSERT_TRUE(backend.Ok()) << backend.Error();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+}
+
 TEST_F(WindowTest, MouseAndTouchArriveInCanvasCoordinates) {
   SdlWindowOptions options;
   options.hidden = true;

@@ -143,6 +143,9 @@ void Install(const Engine& engine) {
   ScriptState::Set("mode", [] { return json(ModeName(GameMode::CurrentGameMode)); });
   ScriptState::Set("record", &Record);
   ScriptState::Set("puzzle", &Puzzle);
+}
+
+void InstallMatchKeys() {
   ScriptState::Set("match", &Match);
   ScriptState::Set("opponent", &Opponent);
 }

@@ -18,6 +18,12 @@ class Engine;
 namespace StateProviders {
 // Registers the keys above (again: replaces them).
 void Install(const Engine& engine);
+// "match" (puzzle index, both progress arrays, sudden-death statuses,
+// whether it is decided, whether a sequence runs, the remaining time and the
+// timer mode) and "opponent" (nickname, level): the match records, which stay
+// after a match for the result and review screens. The game registers them
+// with its screens.
+void InstallMatchKeys();
 // The quarter turns a piece shows for an answer's direction.
 int TurnsOfDirection(int direction);
 }  // namespace StateProviders

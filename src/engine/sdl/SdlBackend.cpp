@@ -41,6 +41,8 @@ SdlBackend::SdlBackend(const SdlWindowOptions& options) : vsync_(options.vsync) 
     error_ = std::string("no display: ") + SDL_GetError();
     return;
   }
+  // The display neither dims nor sleeps while the game runs.
+  SDL_DisableScreenSaver();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(options.width, 90), std::max(options.height, 160), flags);
