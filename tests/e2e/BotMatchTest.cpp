@@ -1,0 +1,136 @@
+// Whole bot matches through the real client: the launcher's bot match, every
+// puzzle played with real drags (`solve`), the match finished by the game's
+// own rules, and the record checked as the service stored it (a second run
+// of the client fetches it afresh).
+#include "Scenario.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct BotMatch : e2e::Scenario {
+  // The record as a fresh start of the client fetches it from the service.
+  json StoredRecord(int matchCount) {
+    auto run = RunScript("until-state /record/stats/matchCount " + std::to_string(matchCount) +
+                         " 20\nstate\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return run.Last("state")["state"]["record"];
+  }
+  // Runs a match script once the record (with `matchesBefore` matches) has
+  // arrived, and returns its last state.
+  json Play(const std::string& body, int seed, int matchesBefore = 0) {
+    auto run = RunScript("until-state /record/stats/matchCount " + std::to_string(matchesBefore) +
+                             " 20\nuntil-state /dialogs []\n" + body,
+                         {"--seed", std::to_string(seed), "--language", "en"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    json state = run.Last("state");
+    return state.is_null() ? json() : state["state"];
+  }
+};
+
+// Solve puzzle `k` as soon as it starts.
+std::string SolveAtOnce() { return "until-state /match/interval false 30\nsolve\n"; }
+
+TEST_F(BotMatch, ThreeStraightSolvesWinByWalkOver) {
+  StartServer();
+  json state = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
+                        "until-state /match/decided true 60\n"
+                        "until-view ShellView 30\n"
+                        "until-state /record/stats/matchCount 1 20\n"
+                        "state\n",
+                    7);
+  ASSERT_TRUE(state.is_object());
+  const json& match = state["match"];
+  EXPECT_EQ(match["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  EXPECT_EQ(match["opponentProgress"].at(0), "NotClear");
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["winCount"], 1);
+  EXPECT_EQ(record["stats"]["loseCount"], 0);
+  EXPECT_EQ(record["stats"]["winningStreak"], 1);
+  EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 3);
+  EXPECT_EQ(record["stats"]["triedPuzzleCount"], 3);
+  EXPECT_EQ(record["rating"]["rating"], 1516);  // 1500 against a 1500 bot
+  EXPECT_GT(record["exp"].get<int>(), 0);
+  EXPECT_GT(record["level"].get<int>(), 1);
+  // The service kept exactly what the client was told.
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, ThreePuzzlesToAStrongBotLose) {
+  StartServer();
+  // The player never solves; the bot solves the first three within 12 s.
+  json state = Play("tap \"Bot insane\"\nuntil-view Main\n"
+                    "until-state /match/decided true 400\n"
+                    "until-view ShellView 30\n"
+                    "until-state /record/stats/matchCount 1 20\n"
+                    "state\n",
+                    7);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["myProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  EXPECT_EQ(state["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["loseCount"], 1);
+  EXPECT_EQ(record["stats"]["winningStreak"], 0);
+  EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 0);
+  EXPECT_EQ(record["stats"]["triedPuzzleCount"], 3);
+  EXPECT_EQ(record["rating"]["rating"], 1484);
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
+  StartServer();
+  // Each main puzzle: the bot solves first, the player answers in the last chance.
+  std::string body = "tap \"Bot insane\"\nuntil-view Main\n";
+  for (int k = 0; k < 5; ++k)
+    body += "until-state /match/opponentProgress/" + std::to_string(k) + " Clear 60\nsolve\n";
+  body += "until-state /match/suddenDeath true 30\n" + SolveAtOnce() +
+          "until-state /match/decided true 60\n"
+          "until-view ShellView 30\n"
+          "until-state /record/stats/matchCount 1 20\n"
+          "state\n";
+  json state = Play(body, 7);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
+  EXPECT_EQ(state["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
+  EXPECT_EQ(state["match"]["mySuddenDeath"], "Clear");
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["winCount"], 1);
+  EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 6);
+  EXPECT_EQ(record["stats"]["triedPuzzleCount"], 6);
+  EXPECT_EQ(record["rating"]["rating"], 1516);
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding) {
+  StartServer();
+  // A first match won, so that there is a streak to lose.
+  json first = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
+                        "until-view ShellView 90\nuntil-state /record/stats/matchCount 1 20\nstate\n",
+                    7);
+  ASSERT_TRUE(first.is_object());
+  ASSERT_EQ(first["record"]["stats"]["winningStreak"], 1);
+  const int ratingBefore = first["record"]["rating"]["rating"];
+  // Two solved, the third left to the bot: 2-1, then surrender on the fourth.
+  json state = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() +
+                        "until-state /match/opponentProgress/2 Clear 60\n"
+                        "until-state /match/puzzleIndex 3 30\n"
+                        "until-state /match/interval false 30\n"
+                        "tap Surrender\n"
+                        "until Cancel 5\n"
+                        "tap Surrender\n"
+                        "until-view ShellView 30\n"
+                        "until-state /record/stats/matchCount 2 20\n"
+                        "state\n",
+                    8, 1);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "NotClear", "NotYet", "NotYet"}));
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["loseCount"], 1);
+  EXPECT_EQ(record["stats"]["winCount"], 1);
+  EXPECT_EQ(record["stats"]["winningStreak"], 0);
+  EXPECT_EQ(record["exp"], first["record"]["exp"]);  // no experience for a surrender
+  EXPECT_GT(record["rating"]["rating"].get<int>(), ratingBefore);  // leading when giving up
+  EXPECT_EQ(StoredRecord(2), record);
+}
+
+}  // namespace
