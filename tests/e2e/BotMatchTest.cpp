@@ -2,6 +2,9 @@
 // puzzle played with real drags (`solve`), the match finished by the game's
 // own rules, and the record checked as the service stored it (a second run
 // of the client fetches it afresh).
+#include <cstdlib>
+#include <filesystem>
+
 #include "Scenario.h"
 
 namespace {
@@ -9,6 +12,14 @@ namespace {
 using nlohmann::json;
 
 struct BotMatch : e2e::Scenario {
+  // A picture the client wrote, kept for a person where BF_SCREENSHOT_DIR says.
+  void KeepScreenshot(const std::string& name, const std::string& as) {
+    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(ClientData() / name, std::filesystem::path(dir) / as,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   // The record as a fresh start of the client fetches it from the service.
   json StoredRecord(int matchCount) {
     auto run = RunScript("until-state /record/stats/matchCount " + std::to_string(matchCount) +
@@ -83,7 +94,7 @@ TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
   std::string body = "tap \"Bot insane\"\nuntil-view Main\n";
   for (int k = 0; k < 5; ++k)
     body += "until-state /match/opponentProgress/" + std::to_string(k) + " Clear 60\nsolve\n";
-  body += "until-state /match/suddenDeath true 30\n" + SolveAtOnce() +
+  body += "until-state /match/suddenDeath true 30\nwait 1.5\nscreenshot sudden_death.png\n" + SolveAtOnce() +
           "until-state /match/decided true 60\n"
           "until-view ShellView 30\n"
           "until-state /record/stats/matchCount 1 20\n"
@@ -93,6 +104,7 @@ TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
   EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
   EXPECT_EQ(state["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
   EXPECT_EQ(state["match"]["mySuddenDeath"], "Clear");
+  KeepScreenshot("sudden_death.png", "main_Default_sudden_death.png");
   const json& record = state["record"];
   EXPECT_EQ(record["stats"]["winCount"], 1);
   EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 6);

@@ -152,13 +152,16 @@ std::unique_ptr<Node> MainView::Build() {
           }).Background(theme.color.paper).PassTouches().Active(false).Bind(view->reviewModeHeader)
             .Bind(view->reviewModeHeaderImage),
       }).Height(theme.size.headerHeight).Bind(view->header),
-      Ui::Image("TimerGauge", theme.color.accent).Height(theme.main.gaugeHeight).PassTouches()
-          .With([](Node* n) {
+      // The remaining time over a faint track, so an almost empty gauge still reads.
+      Ui::Stack("Timer", {
+          Ui::Image("Track", theme.main.gaugeTrack).PassTouches(),
+          Ui::Image("TimerGauge", theme.color.accent).PassTouches().With([](Node* n) {
             auto* gauge = n->GetComponent<Image>();
             gauge->type = ImageType::Filled;
             gauge->fillMethod = FillMethod::Horizontal;
             n->AddComponent<TimerGameObject>()->gauge = gauge;
           }).Bind(view->progressImage),
+      }).Height(theme.main.gaugeHeight),
       Ui::Spacer(),
       Ui::Row("ButtonRow", {
           tool("RetireButton", Str::Surrender, view->retireButton),
@@ -225,11 +228,12 @@ std::unique_ptr<Node> MainView::Build() {
               Ui::Spacer(),
           }).Height(theme.size.toolRowHeight).Spacing(edge),
           Ui::Spacer(),
+          // Over the whole status panel: the announcement is all there is to read.
           Ui::Stack("SuddenDeathPanel", {
-              Ui::Label("Picture", Str::SuddenDeath).Font(theme.font.banner).TextColor(theme.color.bannerText)
-                  .Active(false).Bind(view->suddenDeathPicture),
-          }).Overlay().Size(theme.practice.bannerSize).Place(Ui::Anchor::Center).Background(theme.color.banner)
-            .Active(false).Bind(view->suddenDeathPanel),
+              Ui::Label("Picture", Str::SuddenDeath).Font(theme.font.display).TextColor(theme.color.bannerText)
+                  .Size(theme.practice.bannerSize).Place(Ui::Anchor::Center).Active(false)
+                  .Bind(view->suddenDeathPicture),
+          }).Overlay().Background(theme.color.banner).PassTouches().Active(false).Bind(view->suddenDeathPanel),
       }).Bind(view->statusPanel),
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
     .PassTouches().Bind(view->background_plane));
