@@ -1,10 +1,14 @@
 #include "app/script/StateProviders.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/script/SceneQuery.h"
 #include "engine/Engine.h"
 #include "engine/JsonRecord.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "engine/Time.h"
 #include "engine/headless/ScriptState.h"
 #include "match/AnimationManager.h"
 #include "match/Progress.h"
@@ -131,12 +135,29 @@ json Opponent() {
   return {{"nickname", User::CurrentOpponentUser->nickname}, {"level", User::CurrentOpponentUser->level}};
 }
 
+// The game's wall clock (the virtual one headless, moved by --clock).
+json Clock() {
+  using namespace std::chrono;
+  const std::int64_t ms = Time::UtcNowMilliseconds();
+  const sys_time<milliseconds> t{milliseconds(ms)};
+  const auto day = floor<days>(t);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> time(t - day);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+  return buf;
+}
+
 }  // namespace
 
 int TurnsOfDirection(int direction) { return ((direction + 3) % 4 + 4) % 4; }
 
 void Install(const Engine& engine) {
   const Engine* e = &engine;
+  ScriptState::Set("clock", &Clock);
   ScriptState::Set("view", &View);
   ScriptState::Set("dialogs", &Dialogs);
   ScriptState::Set("texts", [e] { return json(SceneQuery::VisibleTextValues(*e)); });

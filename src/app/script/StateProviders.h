@@ -1,5 +1,6 @@
 #pragma once
 // The keys of the `state` command that exist in the client today:
+//   "clock"   the game's UTC time, "2027-03-23T12:00:00.050Z"
 //   "view"    the name of the view on screen (null before the first)
 //   "dialogs" open dialogs, oldest first (not those already closing):
 //             [{"name": "MessageModal", "texts": ["Error", "...", "OK"]}]
