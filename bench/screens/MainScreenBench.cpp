@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "match/AnimationManager.h"
 #include "match/Progress.h"
@@ -64,12 +66,24 @@ int main(int argc, char** argv) {
   SetAudioOutput(&audio);
   GeneratedArt::Register();
   GeneratedSounds::Register();
+  // Every picture a match can show, drawn once first: the resource store
+  // keeps what it drew (bounded by the art there is), so what grows after
+  // this is what a match leaves behind.
+  for (const std::string& path : GeneratedArt::AllPaths()) {
+    Resources::LoadSprite(path);
+    if (path.rfind("Pieces/", 0) == 0)
+      for (int turns = 1; turns < 4; ++turns) Resources::LoadSprite(path + "@" + std::to_string(turns));
+  }
   HeadlessBackend backend;
   Engine engine(backend);
   engine.Root()->CreateChild("Audio")->AddComponent<AudioManager>();
-  User me;
-  me.nickname = "bench";
-  User::Self = me;
+  // Without a player record the match sends nothing: no service is asked.
+  const bool withRecord = std::getenv("BF_BENCH_WITH_RECORD") != nullptr;
+  if (withRecord) {
+    User me;
+    me.nickname = "bench";
+    User::Self = me;
+  }
   Random::InitState(99);
 
   std::vector<double> frameMs;
