@@ -17,6 +17,8 @@
 #include "match/bot/BotMatchStart.h"
 #include "puzzle/UsedBlocks.h"
 #include "screens/main/MainView.h"
+#include "screens/main/RareBotModal.h"
+#include "shell/ModalManager.h"
 #include "services/User.h"
 
 namespace {
@@ -124,6 +126,28 @@ TEST_F(MainScreenTest, ABotMatchPuzzleFromCountdownToStatusOnTwoBoards) {
     backend.RunSeconds(*engine, 0.5);
     Shot("main_" + name + "_status");
   }
+}
+
+TEST_F(MainScreenTest, TheEventCharactersNoticeShowsItsTextsAndRunsItsActionOnceClosed) {
+  auto modals = std::make_unique<Node>("ModalManager");
+  modals->Stretch();
+  modals->AddComponent<ModalManager>()->modalTemplates = {NodeTemplate("RareBotModal", &RareBotModal::Build)};
+  engine->Root()->AddChild(std::move(modals));
+  backend.RunFrames(*engine, 1);
+  int closed = 0;
+  auto* m = ModalManager::Open<RareBotModal>();
+  ASSERT_TRUE(m);
+  m->SetValue("NEW KOMPAN", "Kestrel Joins the Battle!", "OK", [&] { ++closed; });
+  backend.RunSeconds(*engine, 0.4);
+  EXPECT_EQ(m->headerLabel->text, "NEW KOMPAN");
+  EXPECT_EQ(m->bodyLabel->text, "Kestrel Joins the Battle!");
+  EXPECT_EQ(m->buttonLabel->text, "OK");
+  // The back action presses its button, like a tap.
+  EXPECT_TRUE(m->OnBack());
+  backend.RunSeconds(*engine, 0.4);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(ModalManager::IsOpened());
+  ModalManager::ResetForTests();
 }
 
 TEST_F(MainScreenTest, LevelLabelsShowTheStreakOnlyWhenThereIsOne) {
