@@ -87,6 +87,24 @@ inline void InstallAudioManager(Engine& engine) {
   audio->AddComponent<FieldFeedback>();
 }
 
+// A headless engine with the audio manager (effects captured), for a screen
+// that hosts the field; the statics are reset around each test.
+struct ScreenFixture : ::testing::Test {
+  HeadlessBackend backend;
+  std::unique_ptr<Engine> engine;
+  void SetUp() override {
+    ResetPlayfieldStatics();
+    InstallAudioCapture();
+    engine = std::make_unique<Engine>(backend);
+    InstallAudioManager(*engine);
+  }
+  void TearDown() override {
+    engine.reset();
+    RemoveAudioCapture();
+    ResetPlayfieldStatics();
+  }
+};
+
 struct PlayfieldFixture : ::testing::Test {
   HeadlessBackend backend;
   std::unique_ptr<Engine> engine;

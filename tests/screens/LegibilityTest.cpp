@@ -85,21 +85,11 @@ std::vector<Reading> TextContrasts(const DrawList& frame) {
   return out;
 }
 
-struct Legibility : ::testing::Test {
-  HeadlessBackend backend;
-  std::unique_ptr<Engine> engine;
+struct Legibility : ScreenFixture {
   PracticeView* view = nullptr;
   void SetUp() override {
-    ResetPlayfieldStatics();
-    InstallAudioCapture();
-    engine = std::make_unique<Engine>(backend);
-    InstallAudioManager(*engine);
+    ScreenFixture::SetUp();
     GeneratedArt::Register();
-  }
-  void TearDown() override {
-    engine.reset();
-    RemoveAudioCapture();
-    ResetPlayfieldStatics();
   }
   void Open() {
     if (view) {

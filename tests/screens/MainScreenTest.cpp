@@ -25,26 +25,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct MainScreenTest : ::testing::Test {
-  HeadlessBackend backend;
-  std::unique_ptr<Engine> engine;
+struct MainScreenTest : ScreenFixture {
   MainView* view = nullptr;
 
   void SetUp() override {
-    ResetPlayfieldStatics();
     Progress::ResetForTests();
     Timer::ResetForTests();
     AnimationManager::ResetForTests();
-    InstallAudioCapture();
-    engine = std::make_unique<Engine>(backend);
-    InstallAudioManager(*engine);
+    ScreenFixture::SetUp();
     GeneratedArt::Register();
   }
   void TearDown() override {
-    engine.reset();
+    ScreenFixture::TearDown();
     User::ResetForTests();
-    RemoveAudioCapture();
-    ResetPlayfieldStatics();
   }
   void Start(int boardID) {
     User me;
