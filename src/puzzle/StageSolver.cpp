@@ -303,65 +303,87 @@ Orientations OrientationsOf(const Piece& piece) {
 
 // Null for a piece that is not a catalogue shape of at most six cells.
 const Orientations* CatalogueOrientations(const Piece& piece) {
-  static const std::array<Orientations, PieceTypeCount> catalogue = [] {
-    std::array<Orientations, PieceTypeCount> all;
-    for (int v = 0; v < PieceTypeCount; ++v)
-      all[static_cast<std::size_t>(v)] = OrientationsOf(*FindCataloguePiece(static_cast<PieceType>(v)));
+  struct Entry {
+    const Cell* blocks;
+    Orientations orientations;
+  };
+  static const std::array<Entry, PieceTypeCount> catalogue = [] {
+    std::array<Entry, PieceTypeCount> all;
+    for (int v = 0; v < PieceTypeCount; ++v) {
+      const Piece& shared = *FindCataloguePiece(static_cast<PieceType>(v));
+      all[static_cast<std::size_t>(v)] = {shared.blocks.data(), OrientationsOf(shared)};
+    }
     return all;
   }();
   auto type = static_cast<std::size_t>(piece.pieceType);
-  const Piece* shared = type < catalogue.size() ? FindCataloguePiece(piece.pieceType) : nullptr;
-  if (shared && shared->blocks.data() == piece.blocks.data() && piece.blockNumber <= 6) return &catalogue[type];
-  return nullptr;
+  if (type >= catalogue.size() || catalogue[type].blocks != piece.blocks.data() || piece.blockNumber > 6)
+    return nullptr;
+  return &catalogue[type].orientations;
 }
 
 class SmallSearch {
  public:
   static constexpr int MaxPieces = 64;
 
-  // False when the puzzle does not fit this search (the general one runs).
-  static bool Fits(const StageSolver& solver) {
-    const IntTable& t = *solver.stageWithMines;
-    if (t.Rows() > 8 || t.Cols() > 8 || solver.pieceNames.size() > MaxPieces) return false;
-    return std::all_of(solver.pieceNames.begin(), solver.pieceNames.end(),
-                       [](const PiecePtr& p) { return p && CatalogueOrientations(*p); });
-  }
-
   SmallSearch(const StageSolver& solver, std::vector<SolverAnswer>& answers)
       : solver_(solver), answers_(answers), pieceCount_(static_cast<int>(solver.pieceNames.size())) {
     const IntTable& t = *solver.stageWithMines;
-    std::uint64_t mines = 0;
-    std::array<std::uint64_t, 6> shows{};  // [v]: cells showing v (1..5)
+    if (t.Rows() > 8 || t.Cols() > 8 || pieceCount_ > MaxPieces) return;
+    pieces_.resize(static_cast<std::size_t>(pieceCount_));
+    std::array<std::uint64_t, 2> types{};  // catalogue types seen (88 bits)
+    for (int i = 0; i < pieceCount_; ++i) {
+      const PiecePtr& piece = solver.pieceNames[static_cast<std::size_t>(i)];
+      const Orientations* os = piece ? CatalogueOrientations(*piece) : nullptr;
+      if (!os) return;
+      pieces_[static_cast<std::size_t>(i)].orientations = os;
+      const auto type = static_cast<unsigned>(piece->pieceType);
+      const std::uint64_t bit = std::uint64_t{1} << (type & 63);
+      if (types[type >> 6] & bit) repeatedShape_ = true;
+      types[type >> 6] |= bit;
+    }
+    fits_ = true;
+    const int* cell = t.Cells().data();
     for (int r = 0; r < t.Rows(); ++r)
       for (int c = 0; c < t.Cols(); ++c) {
-        const int v = t(r, c);
+        const int v = *cell++;
         if (v < 0) continue;
         const std::uint64_t bit = std::uint64_t{1} << (r * 8 + c);
         playable_ |= bit;
-        ++freeCells_;
-        if (v == 0) mines |= bit;
-        else if (v <= 5) shows[static_cast<std::size_t>(v)] |= bit;
+        if (v == 0) {
+          mines_ |= bit;
+        } else if (v <= 5) {
+          shows_[static_cast<std::size_t>(v)] |= bit;
+          values_ |= 1u << v;
+        }
       }
+    freeCells_ = std::popcount(playable_);
     std::uint64_t coverable = 0;
     for (int i = 0; i < pieceCount_; ++i) {
-      const Orientations& os = *CatalogueOrientations(*solver.pieceNames[static_cast<std::size_t>(i)]);
       PieceState& ps = pieces_[static_cast<std::size_t>(i)];
-      ps.orientations = &os;
+      const Orientations& os = *ps.orientations;
+      ps.count = os.count;
       ps.size = os.list[0].size;
       unusedCells_ += ps.size;
+      std::uint64_t any = 0;
       for (int a = 0; a < os.count; ++a) {
         const Orientation& o = os.list[static_cast<std::size_t>(a)];
-        std::uint64_t legal = Legal(o, mines, shows);
+        std::uint64_t legal = Legal(o);
         ps.legal[static_cast<std::size_t>(a)] = legal;
-        ps.any |= legal;
+        ps.shape[static_cast<std::size_t>(a)] = o.shape;
+        any |= legal;
         for (int m = 0; m < o.size && legal; ++m) coverable |= legal << o.offsets[static_cast<std::size_t>(m)];
       }
+      ps.any = any;
     }
     // A playable cell that no placement of any piece covers: no answer at all.
     dead_ = (playable_ & ~coverable) != 0;
   }
 
+  // False when the puzzle does not fit this search (the general one runs).
+  bool Fits() const { return fits_; }
+
   void Run() {
+    answers_.reserve(StageSolver::MaxAnswers);
     if (!dead_ || playable_ == 0) Step(0, freeCells_);
   }
 
@@ -369,34 +391,46 @@ class SmallSearch {
   struct PieceState {
     const Orientations* orientations = nullptr;
     std::array<std::uint64_t, 4> legal{};  // targets where each turn obeys the rule
-    std::uint64_t any = 0;
-    int size = 0;
+    std::array<std::uint64_t, 4> shape{};  // each turn's cells from its anchor
+    std::uint64_t any = 0;                 // targets where some turn is legal
+    int count = 0;                         // turns
+    int size = 0;                          // cells
+    int orientation = 0;                   // while placed: the turn used and its target
+    int target = 0;
   };
 
   // Targets where the turn lies inside the table on playable cells, every
   // numbered cell under it shows the same v and it covers exactly v mines.
-  static std::uint64_t Legal(const Orientation& o, std::uint64_t mines, const std::array<std::uint64_t, 6>& shows) {
-    std::uint64_t legal = 0;
-    std::uint64_t c0 = 0, c1 = 0, c2 = 0;  // mines under the piece, bit-sliced per target
-    bool counted = false;
+  std::uint64_t Legal(const Orientation& o) const {
+    switch (o.size) {
+      case 2: return Legal<2>(o);
+      case 3: return Legal<3>(o);
+      case 4: return Legal<4>(o);
+      case 5: return Legal<5>(o);
+      default: return Legal<6>(o);
+    }
+  }
+
+  template <int Size>
+  std::uint64_t Legal(const Orientation& o) const {
     // v mines need v + 1 cells at least (one number among them).
-    for (int v = 1; v < o.size && v <= 5; ++v) {
-      const std::uint64_t allowed = mines | shows[static_cast<std::size_t>(v)];
-      if (!shows[static_cast<std::size_t>(v)]) continue;
+    std::uint32_t values = values_ & ((1u << Size) - 2u);
+    if (!values) return 0;
+    std::uint64_t c0 = 0, c1 = 0, c2 = 0;  // mines under the piece, bit-sliced per target
+    for (int m = 0; m < Size; ++m) {
+      const std::uint64_t x = mines_ >> o.offsets[static_cast<std::size_t>(m)];
+      const std::uint64_t carry0 = c0 & x;
+      c0 ^= x;
+      const std::uint64_t carry1 = c1 & carry0;
+      c1 ^= carry0;
+      c2 |= carry1;
+    }
+    std::uint64_t legal = 0;
+    for (; values; values &= values - 1) {
+      const int v = std::countr_zero(values);
+      const std::uint64_t allowed = mines_ | shows_[static_cast<std::size_t>(v)];
       std::uint64_t at = o.columns;
-      for (int m = 0; m < o.size && at; ++m) at &= allowed >> o.offsets[static_cast<std::size_t>(m)];
-      if (!at) continue;
-      if (!counted) {
-        counted = true;
-        for (int m = 0; m < o.size; ++m) {
-          const std::uint64_t x = mines >> o.offsets[static_cast<std::size_t>(m)];
-          const std::uint64_t carry0 = c0 & x;
-          c0 ^= x;
-          const std::uint64_t carry1 = c1 & carry0;
-          c1 ^= carry0;
-          c2 |= carry1;
-        }
-      }
+      for (int m = 0; m < Size; ++m) at &= allowed >> o.offsets[static_cast<std::size_t>(m)];
       const std::uint64_t equal = ((v & 1) ? c0 : ~c0) & ((v & 2) ? c1 : ~c1) & ((v & 4) ? c2 : ~c2);
       legal |= at & equal;
     }
@@ -412,15 +446,17 @@ class SmallSearch {
     if (unusedCells_ < freeCells) return;
     const int target = std::countr_zero(playable_ & ~covered);
     const std::uint64_t targetBit = std::uint64_t{1} << target;
-    for (int i = 0; i < pieceCount_; ++i) {
+    // The unused pieces with a legal turn here, in list order.
+    for (std::uint64_t todo = PiecesAt(target) & ~used_; todo; todo &= todo - 1) {
+      const int i = std::countr_zero(todo);
       PieceState& ps = pieces_[static_cast<std::size_t>(i)];
-      if ((used_ >> i) & 1 || !(ps.any & targetBit)) continue;
-      for (int a = 0; a < ps.orientations->count; ++a) {
+      for (int a = 0; a < ps.count; ++a) {
         if (!(ps.legal[static_cast<std::size_t>(a)] & targetBit)) continue;
-        const std::uint64_t cells = ps.orientations->list[static_cast<std::size_t>(a)].shape << target;
+        const std::uint64_t cells = ps.shape[static_cast<std::size_t>(a)] << target;
         if (cells & covered) continue;
         used_ |= std::uint64_t{1} << i;
-        placed_[static_cast<std::size_t>(i)] = {static_cast<std::int8_t>(a), static_cast<std::int8_t>(target)};
+        ps.orientation = a;
+        ps.target = target;
         unusedCells_ -= ps.size;
         Step(covered | cells, freeCells - ps.size);
         unusedCells_ += ps.size;
@@ -430,22 +466,25 @@ class SmallSearch {
     }
   }
 
-  std::uint64_t Cells(int i) const {
-    const Placed& p = placed_[static_cast<std::size_t>(i)];
-    return pieces_[static_cast<std::size_t>(i)].orientations->list[static_cast<std::size_t>(p.orientation)].shape
-           << p.target;
+  // The pieces with a legal turn anchored on the target, worked out on the
+  // first visit.
+  std::uint64_t PiecesAt(int target) {
+    if (!((known_ >> target) & 1)) {
+      known_ |= std::uint64_t{1} << target;
+      std::uint64_t pieces = 0;
+      for (int i = 0; i < pieceCount_; ++i)
+        pieces |= ((pieces_[static_cast<std::size_t>(i)].any >> target) & 1) << i;
+      piecesAt_[static_cast<std::size_t>(target)] = pieces;
+    }
+    return piecesAt_[static_cast<std::size_t>(target)];
   }
 
-  // Stores the current tiling unless a stored answer has the same regions
-  // (two pieces of one shape exchanged).
+  static std::uint64_t Cells(const PieceState& p) {
+    return p.shape[static_cast<std::size_t>(p.orientation)] << p.target;
+  }
+
   void Record() {
-    Regions regions;
-    for (int i = 0; i < pieceCount_; ++i)
-      if ((used_ >> i) & 1) regions.cells[static_cast<std::size_t>(regions.count++)] = Cells(i);
-    std::sort(regions.cells.begin(), regions.cells.begin() + regions.count);
-    for (int f = 0; f < foundCount_; ++f)
-      if (found_[static_cast<std::size_t>(f)] == regions) return;
-    found_[static_cast<std::size_t>(foundCount_++)] = regions;
+    if (repeatedShape_ && Seen()) return;
     SolverAnswer answer;
     answer.reserve(static_cast<std::size_t>(pieceCount_));
     for (int i = 0; i < pieceCount_; ++i) {
@@ -454,37 +493,56 @@ class SmallSearch {
         answer.push_back({piece, 0, -1, -1});
         continue;
       }
-      const Placed& p = placed_[static_cast<std::size_t>(i)];
-      const Orientation& o = pieces_[static_cast<std::size_t>(i)].orientations->list[static_cast<std::size_t>(p.orientation)];
+      const PieceState& p = pieces_[static_cast<std::size_t>(i)];
+      const Orientation& o = p.orientations->list[static_cast<std::size_t>(p.orientation)];
       answer.push_back({piece, o.direction, (p.target >> 3) + o.rootRow, (p.target & 7) + o.rootCol});
     }
     answers_.push_back(std::move(answer));
   }
 
-  struct Placed {
-    std::int8_t orientation = 0;
-    std::int8_t target = 0;
-  };
-  struct Regions {
-    std::array<std::uint64_t, MaxPieces> cells{};
-    int count = 0;
-    bool operator==(const Regions& o) const {
-      return count == o.count && std::equal(cells.begin(), cells.begin() + count, o.cells.begin());
+  // With every shape once in the list, each tiling is reached by one path
+  // only. Two pieces of one shape can exchange their regions, which the
+  // literal search counts as the same answer: the regions of each answer
+  // are kept, sorted, to recognise that. True when the current tiling's
+  // regions are already stored (else they are stored now).
+  bool Seen() {
+    const std::size_t start = found_.size();
+    for (int i = 0; i < pieceCount_; ++i)
+      if ((used_ >> i) & 1) found_.push_back(Cells(pieces_[static_cast<std::size_t>(i)]));
+    const std::size_t count = found_.size() - start;
+    std::sort(found_.begin() + static_cast<long>(start), found_.end());
+    for (std::size_t f = 0; f < start; f += foundSizes_[f]) {
+      if (foundSizes_[f] == count && std::equal(found_.begin() + static_cast<long>(f),
+                                                found_.begin() + static_cast<long>(f + count),
+                                                found_.begin() + static_cast<long>(start))) {
+        found_.resize(start);
+        return true;
+      }
     }
-  };
+    foundSizes_.resize(found_.size(), count);
+    return false;
+  }
 
   const StageSolver& solver_;
   std::vector<SolverAnswer>& answers_;
   int pieceCount_ = 0;
   int freeCells_ = 0;
   int unusedCells_ = 0;
+  bool fits_ = false;
   bool dead_ = false;
+  bool repeatedShape_ = false;
   std::uint64_t playable_ = 0;
+  std::uint64_t mines_ = 0;
+  std::array<std::uint64_t, 6> shows_{};  // [v]: cells showing v (1..5)
+  std::uint32_t values_ = 0;              // bit v: some cell shows v
   std::uint64_t used_ = 0;
-  std::array<PieceState, MaxPieces> pieces_{};
-  std::array<Placed, MaxPieces> placed_{};
-  std::array<Regions, StageSolver::MaxAnswers> found_{};
-  int foundCount_ = 0;
+  std::vector<PieceState> pieces_;
+  std::uint64_t known_ = 0;                   // targets whose piecesAt_ entry is set
+  std::array<std::uint64_t, 64> piecesAt_;    // [target]: pieces with a legal turn anchored there
+  // The sorted regions of every answer stored, one after the other;
+  // foundSizes_[f] is the region count of the answer that starts at f.
+  std::vector<std::uint64_t> found_;
+  std::vector<std::size_t> foundSizes_;
 };
 
 }  // namespace
@@ -497,8 +555,8 @@ StageSolver::StageSolver(PieceList pieceNames_, std::shared_ptr<const IntTable> 
 void StageSolver::SolvePuzzle() {
   answers.clear();
   const int cells = stageWithMines->Rows() * stageWithMines->Cols();
-  if (SmallSearch::Fits(*this)) {
-    SmallSearch(*this, answers).Run();
+  if (SmallSearch search(*this, answers); search.Fits()) {
+    search.Run();
   } else if (cells <= 64) {
     Search<1>(*this, answers).Run();
   } else if (cells <= MaxCells) {
