@@ -250,7 +250,7 @@ class Search {
 
 struct Orientation {
   std::uint64_t shape = 0;    // cells as bit offsets from the anchor
-  std::uint64_t columns = 0;  // targets whose column keeps every cell inside the word's rows
+  std::uint64_t columns = 0;  // targets whose column keeps every cell within the 8 columns (no wrap)
   std::array<std::int8_t, 6> offsets{};
   std::int8_t size = 0;
   std::int8_t direction = 0;
