@@ -342,19 +342,18 @@ class SmallSearch {
       types[type >> 6] |= bit;
     }
     fits_ = true;
+    // Without branches: shows_[0] collects the cells that show no usable
+    // number and is never read.
     const int* cell = t.Cells().data();
     for (int r = 0; r < t.Rows(); ++r)
       for (int c = 0; c < t.Cols(); ++c) {
         const int v = *cell++;
-        if (v < 0) continue;
-        const std::uint64_t bit = std::uint64_t{1} << (r * 8 + c);
-        playable_ |= bit;
-        if (v == 0) {
-          mines_ |= bit;
-        } else if (v <= 5) {
-          shows_[static_cast<std::size_t>(v)] |= bit;
-          values_ |= 1u << v;
-        }
+        const int shift = r * 8 + c;
+        const bool number = v >= 1 && v <= 5;
+        playable_ |= std::uint64_t{v >= 0} << shift;
+        mines_ |= std::uint64_t{v == 0} << shift;
+        shows_[static_cast<std::size_t>(number ? v : 0)] |= std::uint64_t{number} << shift;
+        values_ |= static_cast<std::uint32_t>(number) << (number ? v : 0);
       }
     freeCells_ = std::popcount(playable_);
     std::uint64_t coverable = 0;
@@ -383,7 +382,6 @@ class SmallSearch {
   bool Fits() const { return fits_; }
 
   void Run() {
-    answers_.reserve(StageSolver::MaxAnswers);
     if (!dead_ || playable_ == 0) Step(0, freeCells_);
   }
 
@@ -444,7 +442,14 @@ class SmallSearch {
     }
     // Too few cells left in the unused pieces (or no pieces): no tiling below.
     if (unusedCells_ < freeCells) return;
-    const int target = std::countr_zero(playable_ & ~covered);
+    const std::uint64_t free = playable_ & ~covered;
+    // A free cell with no free neighbour cannot be covered (every piece has
+    // two cells or more): no tiling below either.
+    constexpr std::uint64_t notFirstColumn = 0xFEFEFEFEFEFEFEFEull, notLastColumn = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t neighbours =
+        ((free << 1) & notFirstColumn) | ((free >> 1) & notLastColumn) | (free << 8) | (free >> 8);
+    if (free & ~neighbours) return;
+    const int target = std::countr_zero(free);
     const std::uint64_t targetBit = std::uint64_t{1} << target;
     // The unused pieces with a legal turn here, in list order.
     for (std::uint64_t todo = PiecesAt(target) & ~used_; todo; todo &= todo - 1) {
