@@ -362,6 +362,7 @@ class SmallSearch {
       const Orientations& os = *ps.orientations;
       ps.count = os.count;
       ps.size = os.list[0].size;
+      dominoes_ |= std::uint64_t{ps.size == 2} << i;
       unusedCells_ += ps.size;
       std::uint64_t any = 0;
       for (int a = 0; a < os.count; ++a) {
@@ -449,6 +450,16 @@ class SmallSearch {
     const std::uint64_t neighbours =
         ((free << 1) & notFirstColumn) | ((free >> 1) & notLastColumn) | (free << 8) | (free >> 8);
     if (free & ~neighbours) return;
+    // Without an unused domino, two free cells that only touch each other
+    // cannot be covered either.
+    if (!(dominoes_ & ~used_)) {
+      const std::uint64_t left = (free << 1) & notFirstColumn, right = (free >> 1) & notLastColumn;
+      const std::uint64_t up = free << 8, down = free >> 8;
+      const std::uint64_t twoOrMore =
+          (left & (right | up | down)) | (right & (up | down)) | (up & down);
+      const std::uint64_t one = free & ~twoOrMore;  // exactly one free neighbour
+      if ((one & (one >> 1) & notLastColumn & right) | (one & (one >> 8) & down)) return;
+    }
     const int target = std::countr_zero(free);
     const std::uint64_t targetBit = std::uint64_t{1} << target;
     // The unused pieces with a legal turn here, in list order.
@@ -541,6 +552,7 @@ class SmallSearch {
   std::array<std::uint64_t, 6> shows_{};  // [v]: cells showing v (1..5)
   std::uint32_t values_ = 0;              // bit v: some cell shows v
   std::uint64_t used_ = 0;
+  std::uint64_t dominoes_ = 0;  // pieces of two cells
   std::vector<PieceState> pieces_;
   std::uint64_t known_ = 0;                   // targets whose piecesAt_ entry is set
   std::array<std::uint64_t, 64> piecesAt_;    // [target]: pieces with a legal turn anchored there
