@@ -5,8 +5,9 @@
 //   build/bench/puzzle/solver_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   build/bench/puzzle/solver_bench --benchmark_filter=Family
 //
-// Family/<name> counters, each in nanoseconds per solve (median of the
-// timed passes over the family's instances):
+// Family/<name> times one pass over the family's instances with each solver
+// in turn; FamilyWarm/<name> eight passes with one solver before the next.
+// Counters, each in nanoseconds per solve (median of the timed passes):
 //   ours_ns      StageSolver: construction and SolvePuzzle, as the generator runs it
 //   dlx5_ns      Algorithm X with dancing links on the `exact-cover` export,
 //                links built before timing, stopping at five covers (the
@@ -150,7 +151,7 @@ double NsPerSolve(std::size_t solves, F&& pass) {
   return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(solves);
 }
 
-void BM_Family(benchmark::State& state, const std::function<std::vector<StageSolver>()>& make) {
+void BM_Family(benchmark::State& state, const std::function<std::vector<StageSolver>()>& make, bool interleaved) {
   std::vector<Instance> instances;
   for (StageSolver& s : make()) {
     Dlx dlx(ExactCoverText(*s.stageWithMines, s.pieceNames));
@@ -172,7 +173,7 @@ void BM_Family(benchmark::State& state, const std::function<std::vector<StageSol
   }
   const std::size_t n = instances.size();
   std::vector<double> ours, dlx5, dlxAll, previous;
-  for (auto _ : state) {
+  auto oursPass = [&] {
     ours.push_back(NsPerSolve(n, [&] {
       for (Instance& in : instances) {
         StageSolver s(in.puzzle.pieceNames, in.puzzle.stageWithMines);
@@ -180,18 +181,39 @@ void BM_Family(benchmark::State& state, const std::function<std::vector<StageSol
         benchmark::DoNotOptimize(s.answers.data());
       }
     }));
+  };
+  auto dlx5Pass = [&] {
     dlx5.push_back(NsPerSolve(n, [&] {
       for (Instance& in : instances) benchmark::DoNotOptimize(in.dlx.Solve(StageSolver::MaxAnswers));
     }));
+  };
+  auto dlxAllPass = [&] {
     dlxAll.push_back(NsPerSolve(n, [&] {
       for (Instance& in : instances) benchmark::DoNotOptimize(in.dlx.Solve(1 << 30));
     }));
+  };
+  auto previousPass = [&] {
     previous.push_back(NsPerSolve(n, [&] {
       for (Instance& in : instances) {
         StageSolver s(in.puzzle.pieceNames, in.puzzle.stageWithMines);
         benchmark::DoNotOptimize(PreviousSolve(s).data());
       }
     }));
+  };
+  for (auto _ : state) {
+    if (interleaved) {
+      // One pass of each in turn: the solvers share the machine's ups and
+      // downs, and each starts on caches the others have just used.
+      oursPass();
+      dlx5Pass();
+      dlxAllPass();
+      previousPass();
+    } else {
+      // Eight passes of each in a row: each solver on its own warm caches.
+      for (const std::function<void()>& pass : {std::function<void()>(oursPass), std::function<void()>(dlx5Pass),
+                                                 std::function<void()>(dlxAllPass), std::function<void()>(previousPass)})
+        for (int k = 0; k < 8; ++k) pass();
+    }
   }
   const double o = Median(ours);
   state.counters["instances"] = static_cast<double>(n);
@@ -206,12 +228,22 @@ void BM_Family(benchmark::State& state, const std::function<std::vector<StageSol
 }
 
 void RegisterFamilies() {
-  auto unit = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(1.0); };
-  unit(benchmark::RegisterBenchmark("Family/match_candidates", BM_Family, MatchCandidates));
-  unit(benchmark::RegisterBenchmark("Family/solo_candidates", BM_Family, SoloCandidates));
-  for (int pieces : {6, 7})
-    unit(benchmark::RegisterBenchmark(("Family/field8x8_pieces" + std::to_string(pieces) + "_decoy1").c_str(),
-                                      BM_Family, [pieces] { return Field8x8Puzzles(pieces, 1, 64); }));
+  struct Family {
+    std::string name;
+    std::function<std::vector<StageSolver>()> make;
+  };
+  const std::vector<Family> families{
+      {"match_candidates", MatchCandidates},
+      {"solo_candidates", SoloCandidates},
+      {"field8x8_pieces6_decoy1", [] { return Field8x8Puzzles(6, 1, 64); }},
+      {"field8x8_pieces7_decoy1", [] { return Field8x8Puzzles(7, 1, 64); }},
+  };
+  for (bool interleaved : {true, false})
+    for (const Family& f : families)
+      benchmark::RegisterBenchmark(((interleaved ? "Family/" : "FamilyWarm/") + f.name).c_str(), BM_Family, f.make,
+                                   interleaved)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(1.0);
 }
 
 }  // namespace
