@@ -87,6 +87,34 @@ void StageGenerator::ValidateParameters(int maxRow_, int maxColumn_, int pieceNu
   if (pieceNumber_ > 32 || dummies > 32) fail("at most 32 pieces and 32 decoys");
 }
 
+namespace {
+std::string Count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+}  // namespace
+
+std::string StageGenerator::ImpossibleParameters(int maxRow_, int maxColumn_, int pieceNumber_, int minBlocks,
+                                                 int maxBlocks, int dummies) {
+  const int cells = maxRow_ * maxColumn_;
+  // MaxColumn bounds the rows and MaxRow the columns.
+  const std::string field = "a field of at most " + Count(maxColumn_, "row", "rows") + " and " +
+                            Count(maxRow_, "column", "columns") + " (" + Count(cells, "cell", "cells") + ")";
+  if (cells < minBlocks) return field + " is too small for one piece of " + Count(minBlocks, "cell", "cells");
+  if (pieceNumber_ * minBlocks > cells)
+    return Count(pieceNumber_, "piece", "pieces") + " of at least " + Count(minBlocks, "cell", "cells") + " need " +
+           Count(pieceNumber_ * minBlocks, "cell", "cells") + ", more than " + field + " holds";
+  // Pieces and decoys are all different shapes of minBlocks..maxBlocks cells.
+  int shapes = 0;
+  for (int size = minBlocks; size <= maxBlocks; ++size)
+    shapes += static_cast<int>(Const::Polyomino[static_cast<std::size_t>(size - 2)].size());
+  if (pieceNumber_ + dummies > shapes) {
+    const std::string sizes = minBlocks == maxBlocks ? Count(minBlocks, "cell", "cells")
+                                                     : std::to_string(minBlocks) + " to " + std::to_string(maxBlocks) + " cells";
+    return Count(pieceNumber_, "piece", "pieces") + " and " + Count(dummies, "decoy", "decoys") +
+           " must all be different shapes, but there " + (shapes == 1 ? "is only " : "are only ") +
+           Count(shapes, "shape", "shapes") + " of " + sizes;
+  }
+  return {};
+}
+
 void StageGenerator::GenerateStage(const PuzzleParameter& p, bool permitSingleAnswer_) {
   GenerateStage(p.MaxRow, p.MaxColumn, p.PieceNumber, p.MinBlocksOfPiece, p.MaxBlocksOfPiece, p.MaxMineNumber,
                 p.DummyPieceNumber, permitSingleAnswer_);

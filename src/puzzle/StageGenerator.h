@@ -59,6 +59,12 @@ class StageGenerator {
   // Checks the parameters (see GenerateStage).
   static void ValidateParameters(int maxRow, int maxColumn, int pieceNumber, int minBlocksOfPiece,
                                  int maxBlocksOfPiece, int maxMinesOfPiece, int dummyPieceNumber);
+  // For parameters that pass ValidateParameters: why no attempt can ever
+  // succeed (an English sentence), or empty when some attempt may. These
+  // parameters still run their 1000 attempts in GenerateStage; callers that
+  // prefer to refuse them at once (the puzzle tool) ask first.
+  static std::string ImpossibleParameters(int maxRow, int maxColumn, int pieceNumber, int minBlocksOfPiece,
+                                          int maxBlocksOfPiece, int dummyPieceNumber);
 
   // Outputs: after a successful GenerateStage, the accepted puzzle; during
   // an attempt, that attempt's working values.
