@@ -186,8 +186,20 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& events) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: w.type = InputEvent::Type::Focus; w.flag = true; break;
           case SDL_WINDOWEVENT_FOCUS_LOST: w.type = InputEvent::Type::Focus; w.flag = false; break;
           case SDL_WINDOWEVENT_MINIMIZED: w.type = InputEvent::Type::Pause; w.flag = true; break;
-          case SDL_WINDOWEVENT_RESTORED: w.type = InputEvent::Type::Pause; w.flag = false; break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateMapping(lastCanvas_); continue;
+          case SDL_WINDOWEVENT_RESTORED:
+            w.type = InputEvent::Type::Pause;
+            w.flag = false;
+            RequestRedraw();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateMapping(lastCanvas_);
+            RequestRedraw();
+            continue;
+          // What the window showed may be gone: draw it again.
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+            RequestRedraw();
+            continue;
           default: continue;
         }
         events.push_back(w);
@@ -212,13 +224,21 @@ void SdlBackend::Present(const DrawList& frame) {
     lastCanvas_ = frame.canvasSize;
   }
   UpdateMapping(lastCanvas_);
+  // The window keeps showing the last picture; draw only what changed. A
+  // sprite whose size was still moving gets one more frame once it settles.
+  bool changed = changes_.Changed(frame);
+  if (!changed && screenshotPath_.empty() && !drawer_->WantsAnotherFrame()) return;
   // Bars around the canvas when the window's shape differs from it.
-  SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
+  Vec2 out = ScreenSize();
+  if (mapping_.pixels.x > 0 || mapping_.pixels.y > 0 || mapping_.pixels.w < out.x || mapping_.pixels.h < out.y) {
+    SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+  }
   drawer_->Draw(frame, mapping_, frame.clearColor);
   if (!screenshotPath_.empty()) CaptureScreenshot();
   SDL_RenderPresent(renderer_);
+  ++presented_;
 }
 
 void SdlBackend::CaptureScreenshot() {

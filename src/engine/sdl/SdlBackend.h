@@ -4,6 +4,9 @@
 // differs, drawn at the display's full pixel density. Mouse acts as touch
 // (press, drag, release), real touches work too; keys; text entry with IME
 // composition (Japanese nicknames); system clock; real font metrics.
+// A frame is drawn only when its draw list differs from the one on screen
+// (or the window was exposed or resized, or a screenshot is due): an idle
+// screen costs the frame loop, not the drawing.
 //
 //   SdlBackend backend;                 // opens the window
 //   if (!backend.Ok()) ...              // no display: backend.Error()
@@ -62,6 +65,11 @@ class SdlBackend : public Backend {
   // Whether the last requested screenshot was written (false while pending
   // or after a failure).
   bool ScreenshotWritten() const { return screenshotWritten_; }
+  // The next Present() draws even if nothing changed.
+  void RequestRedraw() { changes_.Reset(); }
+  // Frames actually drawn and presented so far.
+  long PresentedFrames() const { return presented_; }
+  const DrawListRenderer* Drawer() const { return drawer_.get(); }
 
   // Window pixels <-> canvas (for tests and input).
   Vec2 WindowToCanvas(float windowX, float windowY) const;
@@ -84,6 +92,8 @@ class SdlBackend : public Backend {
   std::unique_ptr<DrawListRenderer> drawer_;
   CanvasMapping mapping_;
   Vec2 lastCanvas_{1080, 1920};
+  DrawListChangeTracker changes_;
+  long presented_ = 0;
   std::map<SDL_FingerID, int> fingers_;
   bool mouseDown_ = false;
   bool vsync_ = true;
