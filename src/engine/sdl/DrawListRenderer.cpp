@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -254,6 +257,7 @@ void DrawListRenderer::ClearCaches() {
 }
 
 void DrawListRenderer::DropSized() {
+  [[maybe_unused]] std::size_t before = bytes_;
   for (auto& [k, e] : texts_)
     if (e.texture) SDL_DestroyTexture(e.texture);
   for (auto& [k, e] : sized_)
@@ -263,6 +267,11 @@ void DrawListRenderer::DropSized() {
   sizeChanges_.clear();
   bytes_ = 0;
   for (auto& [s, e] : sprites_) bytes_ += e.bytes;
+#if defined(__GLIBC__)
+  // Many small textures freed at once stay with the allocator otherwise; a
+  // resize should give the memory back.
+  if (before > bytes_ + (1u << 20)) malloc_trim(0);
+#endif
 }
 
 std::size_t DrawListRenderer::FirstVisible(const DrawList& list, const CanvasMapping& m, Color& background) {

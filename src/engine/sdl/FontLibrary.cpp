@@ -102,8 +102,23 @@ FontLibrary::~FontLibrary() {
 TTF_Font* FontLibrary::At(int pixelSize) {
   if (!Ok()) return nullptr;
   pixelSize = std::clamp(pixelSize, 4, 400);
+  lastAsked_[pixelSize] = ++asks_;
   auto it = fonts_.find(pixelSize);
   if (it != fonts_.end()) return it->second;
+  // The reference size measures every line; it stays.
+  while (fonts_.size() >= MaxOpenSizes) {
+    int oldest = -1;
+    unsigned long when = ~0ul;
+    for (auto& [size, font] : fonts_)
+      if (size != ReferenceSize && lastAsked_[size] < when) {
+        when = lastAsked_[size];
+        oldest = size;
+      }
+    if (oldest < 0) break;
+    TTF_CloseFont(fonts_[oldest]);
+    fonts_.erase(oldest);
+    lastAsked_.erase(oldest);
+  }
   TTF_Font* font = TTF_OpenFontIndex(path_.c_str(), pixelSize, faceIndex_);
   if (!font) return nullptr;
   TTF_SetFontHinting(font, TTF_HINTING_LIGHT);

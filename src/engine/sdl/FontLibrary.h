@@ -6,6 +6,7 @@
 // The font file can be overridden with the environment variable BF_FONT
 // (a path to a .ttf/.otf/.ttc file) or SetFontPathOverride().
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,7 +31,13 @@ class FontLibrary {
   const std::string& Path() const { return path_; }
   // The font at `pixelSize` (clamped to 4..400), opened on first use; null
   // when no font file could be opened.
+  // The pointer stays valid until the next At() with another size: at most
+  // MaxOpenSizes sizes stay open (each holds its own glyph tables), the
+  // least recently asked for is closed first, so a window resized many
+  // times does not keep every size it ever showed.
   TTF_Font* At(int pixelSize);
+  static constexpr std::size_t MaxOpenSizes = 12;
+  std::size_t OpenSizes() const { return fonts_.size(); }
   // Width of a line at a reference size, scaled to `fontSize` canvas units.
   float LineWidth(std::string_view utf8, float fontSize);
 
@@ -43,6 +50,8 @@ class FontLibrary {
   std::string path_;
   int faceIndex_ = 0;
   std::map<int, TTF_Font*> fonts_;
+  std::map<int, unsigned long> lastAsked_;
+  unsigned long asks_ = 0;
   std::unordered_map<std::string, int> widthCache_;
 };
 
