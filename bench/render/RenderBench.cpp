@@ -310,24 +310,30 @@ int main(int argc, char** argv) {
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
   }
-  // The client's own window and frame loop (engine frame, draw list, present).
-  SdlWindowOptions options;
-  options.vsync = false;
-  SdlBackend window(options);
-  if (!window.Ok()) {
-    std::printf("  client window: skipped (%s)\n", window.Error().c_str());
-    return 0;
+  // The client's own window and frame loop (engine frame, draw list,
+  // present), drawn through the GPU renderer and by the pixel writer (which
+  // the window picks by itself when OpenGL is a software rasteriser).
+  for (WindowRenderer mode : {WindowRenderer::Gpu, WindowRenderer::Software}) {
+    SdlWindowOptions options;
+    options.vsync = false;
+    options.renderer = mode;
+    SdlBackend window(options);
+    if (!window.Ok()) {
+      std::printf("  client window: skipped (%s)\n", window.Error().c_str());
+      continue;
+    }
+    Engine engine(window);
+    BuildScreen(engine);
+    Stats drawn = Measure(frames, [&] {
+      window.RequestRedraw();
+      engine.Frame();
+    });
+    long presentedBefore = window.PresentedFrames();
+    Stats idle = Measure(frames, [&] { engine.Frame(); });
+    std::printf("  client window (%s), every frame drawn  median %7.3f p99 %7.3f\n", window.RendererName(),
+                drawn.median, drawn.p99);
+    std::printf("  client window (%s), nothing changed    median %7.3f p99 %7.3f (%ld of %d frames presented)\n",
+                window.RendererName(), idle.median, idle.p99, window.PresentedFrames() - presentedBefore, frames + 30);
   }
-  Engine engine(window);
-  BuildScreen(engine);
-  Stats drawn = Measure(frames, [&] {
-    window.RequestRedraw();
-    engine.Frame();
-  });
-  long presentedBefore = window.PresentedFrames();
-  Stats idle = Measure(frames, [&] { engine.Frame(); });
-  std::printf("  client window, every frame drawn median %7.3f p99 %7.3f\n", drawn.median, drawn.p99);
-  std::printf("  client window, nothing changed   median %7.3f p99 %7.3f (%ld of %d frames presented)\n", idle.median,
-              idle.p99, window.PresentedFrames() - presentedBefore, frames + 30);
   return 0;
 }

@@ -4,6 +4,7 @@
 // stay within their budget and let go of old sizes after a resize; the fast
 // paths write the same pixels as the software renderer's own.
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -156,19 +157,14 @@ TEST(ResampleSprite, AveragesWithoutDarkEdgesAndTurnsCounterclockwise) {
   EXPECT_TRUE(ResampleSprite(nullptr, 2, 2, 1, 1, 0).empty());
 }
 
-TEST(DrawListRenderer, WrittenPixelsMatchTheSoftwareRenderer) {
+TEST(DrawListRenderer, WrittenTextMatchesTheSoftwareRenderer) {
   ASSERT_TRUE(FontLibrary::Shared().Ok()) << "no font; install fonts-noto-cjk";
-  // Fills at fractional positions, opaque and blended, clipped and not, and
-  // text lines: the pixels written straight into the picture are the ones
-  // the software renderer's own fill and blit would have written.
+  // Text lines, opaque and translucent, over a translucent fill: the pixels
+  // written straight into the picture are the ones the software renderer's
+  // own blit would have written.
   DrawList list;
   list.canvasSize = {200, 200};
-  list.commands.push_back(Rectangle({-80.3f, -60.7f, 70.9f, 50.2f}, Color::FromRgb(0x1E3A8A)));
-  list.commands.push_back(Rectangle({-40.5f, -30.25f, 90.6f, 40.4f}, Color::FromRgb(0xFF7C00, 0.6f)));
-  DrawCommand clipped = Rectangle({-100, 20, 200, 30}, Color::FromRgb(0x00AA55, 0.3f));
-  clipped.hasClip = true;
-  clipped.clip = {-30.5f, 0, 61, 200};
-  list.commands.push_back(clipped);
+  list.commands.push_back(Rectangle({-100, -100, 200, 200}, Color::FromRgb(0xFF7C00, 0.6f)));
   list.commands.push_back(Line("勝利まであと3つ", 18, {-90, 60, 180, 22}, Color::FromRgb(0x323232)));
   list.commands.push_back(Line("BRICK 12", 24, {-60, -90, 120, 29}, Color::FromRgb(0xFFFFFF, 0.8f)));
   CanvasMapping mapping;
@@ -192,6 +188,29 @@ TEST(DrawListRenderer, WrittenPixelsMatchTheSoftwareRenderer) {
     }
   EXPECT_GT(inked, 5000) << "something was drawn";
   EXPECT_EQ(differ, 0);
+}
+
+TEST(DrawListRenderer, FillsSideBySideMeetWithoutGapsOrOverlaps) {
+  // Cells of 62.5 pixels in a row, translucent (an overlap would be
+  // darker, a gap would keep the background), clipped at a fraction.
+  DrawList list;
+  list.canvasSize = {1000, 100};
+  for (int i = 0; i < 8; ++i) {
+    DrawCommand cell = Rectangle({-500.0f + i * 125, -50, 125, 100}, Color::FromRgb(0x000000, 0.5f));
+    if (i == 7) {
+      cell.hasClip = true;
+      cell.clip = {375, -50, 80.5f, 100};
+    }
+    list.commands.push_back(cell);
+  }
+  CanvasMapping mapping = CanvasMapping::Letterbox({1000, 100}, 500, 50);
+  Target t(500, 50);
+  DrawListRenderer(t.renderer, t.surface).Draw(list, mapping, Color::White());
+  std::uint32_t half = t.At(10, 25);
+  EXPECT_NE(half, 0xFFFFFFFFu);
+  for (int x = 0; x < 478; ++x) ASSERT_EQ(t.At(x, 25), half) << "x " << x;
+  EXPECT_EQ(t.At(480, 25), 0xFFFFFFFFu) << "clipped off";
+  for (int y = 0; y < 50; ++y) ASSERT_EQ(t.At(100, y), half) << "y " << y;
 }
 
 TEST(DrawListRenderer, HiddenLayersAreSkippedWithTheSamePicture) {
@@ -252,12 +271,27 @@ TEST(DrawListRenderer, CachesStayWithinTheirBudgetAndForgetOldSizes) {
   EXPECT_EQ(drawer.CachedBytes(), 0u);
 }
 
-TEST(FontLibrary, KeepsABoundedNumberOfSizesOpen) {
+TEST(FontLibrary, ManySizesShareABoundedNumberOfFaces) {
   FontLibrary& fonts = FontLibrary::Shared();
   ASSERT_TRUE(fonts.Ok()) << "no font; install fonts-noto-cjk";
-  for (int size = 10; size < 60; ++size) ASSERT_NE(fonts.At(size), nullptr) << size;
-  EXPECT_LE(fonts.OpenSizes(), FontLibrary::MaxOpenSizes);
-  // Measuring still works after the reference size's neighbours closed.
+  int previousHeight = 0;
+  for (int size = 10; size < 60; ++size) {
+    TTF_Font* font = fonts.At(size);
+    ASSERT_NE(font, nullptr) << size;
+    // Each size really is that size.
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(font, "ブロック", &w, &h), 0);
+    EXPECT_GT(h, previousHeight) << size;
+    previousHeight = h;
+  }
+  EXPECT_LE(fonts.OpenFaces(), FontLibrary::MaxOpenFaces);
+  // Going back to a size gives the same metrics as the first time.
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  TTF_SizeUTF8(fonts.At(24), "BRICK FIELD", &w1, &h1);
+  fonts.At(57);
+  TTF_SizeUTF8(fonts.At(24), "BRICK FIELD", &w2, &h2);
+  EXPECT_EQ(w1, w2);
+  EXPECT_EQ(h1, h2);
   EXPECT_GT(fonts.LineWidth("BRICK", 40), 10.0f);
 }
 

@@ -482,9 +482,10 @@ void DrawListRenderer::FillAligned(const SDL_FRect& f, SDL_Color c) {
     return;
   }
   if (target_) {
-    // Edges as the software renderer places a float rectangle.
-    SDL_Rect dst{static_cast<int>(f.x), static_cast<int>(f.y), std::max(static_cast<int>(f.w), 1),
-                 std::max(static_cast<int>(f.h), 1)},
+    // Edges rounded to the nearest pixel boundary, as a GPU covers pixel
+    // centres: rectangles side by side meet without a gap or an overlap.
+    int x0 = static_cast<int>(std::lround(f.x)), y0 = static_cast<int>(std::lround(f.y));
+    SDL_Rect dst{x0, y0, static_cast<int>(std::lround(f.x + f.w)) - x0, static_cast<int>(std::lround(f.y + f.h)) - y0},
         r;
     if (!SDL_IntersectRect(&dst, &currentClip_, &r)) return;
     PixelsWillChange();
