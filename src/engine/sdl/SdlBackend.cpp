@@ -319,7 +319,10 @@ void SdlBackend::Present(const DrawList& frame) {
   // The window keeps showing the last picture; draw only what changed. A
   // sprite whose size was still moving gets one more frame once it settles.
   bool changed = changes_.Changed(frame);
-  if (!changed && screenshotPath_.empty() && !drawer_->WantsAnotherFrame()) return;
+  const SDL_Rect& p = mapping_.pixels;
+  bool moved = p.x != drawnArea_.x || p.y != drawnArea_.y || p.w != drawnArea_.w || p.h != drawnArea_.h;
+  if (!changed && !moved && screenshotPath_.empty() && !drawer_->WantsAnotherFrame()) return;
+  drawnArea_ = p;
   // Bars around the canvas when the window's shape differs from it.
   Vec2 out = ScreenSize();
   if (mapping_.pixels.x > 0 || mapping_.pixels.y > 0 || mapping_.pixels.w < out.x || mapping_.pixels.h < out.y) {

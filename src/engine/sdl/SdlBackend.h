@@ -109,6 +109,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<DrawListRenderer> drawer_;
   SDL_Surface* canvas_ = nullptr;
   CanvasMapping mapping_;
+  SDL_Rect drawnArea_{0, 0, 0, 0};  // where the last presented frame went
   Vec2 lastCanvas_{1080, 1920};
   DrawListChangeTracker changes_;
   long presented_ = 0;
