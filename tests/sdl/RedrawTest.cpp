@@ -271,6 +271,37 @@ TEST(DrawListRenderer, CachesStayWithinTheirBudgetAndForgetOldSizes) {
   EXPECT_EQ(drawer.CachedBytes(), 0u);
 }
 
+TEST(DrawListRenderer, ASpriteWhoseSizeMovesIsResampledOnceItSettles) {
+  Target t(200, 200);
+  DrawListRenderer drawer(t.renderer, t.surface);
+  auto sprite = Checker(40, 40);
+  CanvasMapping mapping = CanvasMapping::Letterbox({200, 200}, 200, 200);
+  auto frame = [&](float size) {
+    DrawList list;
+    list.canvasSize = {200, 200};
+    DrawCommand img = Rectangle({-size / 2, -size / 2, size, size}, Color::White());
+    img.sprite = sprite.get();
+    list.commands.push_back(img);
+    drawer.Draw(list, mapping, Color::White());
+  };
+  frame(50);
+  EXPECT_EQ(drawer.CachedSizedSprites(), 1u);
+  EXPECT_FALSE(drawer.WantsAnotherFrame());
+  // A scale tween: a new size every frame is drawn scaled, not resampled.
+  for (int i = 1; i <= 30; ++i) {
+    frame(50.0f + i * 3);
+    EXPECT_TRUE(drawer.WantsAnotherFrame()) << i;
+  }
+  EXPECT_EQ(drawer.CachedSizedSprites(), 1u);
+  // Settled: the frame drawn once more gets its own resampled picture.
+  frame(140);
+  EXPECT_FALSE(drawer.WantsAnotherFrame());
+  EXPECT_EQ(drawer.CachedSizedSprites(), 2u);
+  frame(140);
+  EXPECT_FALSE(drawer.WantsAnotherFrame());
+  EXPECT_EQ(drawer.CachedSizedSprites(), 2u);
+}
+
 TEST(FontLibrary, ManySizesShareABoundedNumberOfFaces) {
   FontLibrary& fonts = FontLibrary::Shared();
   ASSERT_TRUE(fonts.Ok()) << "no font; install fonts-noto-cjk";

@@ -693,8 +693,9 @@ const DrawListRenderer::SizedEntry* DrawListRenderer::SizedSprite(const Sprite& 
   // A size that differs from the one asked for in the previous frame is an
   // animation (a scale tween): resampling every frame would cost more than
   // scaling on the fly, so wait until it settles.
-  SizeChange& change = sizeChanges_[&sprite];
-  bool moving = change.frame + 1 == frame_ &&
+  auto [seen, first] = sizeChanges_.try_emplace(&sprite);
+  SizeChange& change = seen->second;
+  bool moving = !first && change.frame + 1 == frame_ &&
                 (change.width != width || change.height != height || change.turns != turns);
   change = {frame_, width, height, turns};
   if (moving) {
