@@ -329,3 +329,19 @@ TEST(StageGenerator, SelectBlockMapsTheDrawOntoInsertionOrder) {
   for (int i = 0; i < 2000; ++i) first += StageGenerator::SelectBlock(two) == 0;
   EXPECT_NEAR(first, 1000, 150);
 }
+
+TEST(StageGenerator, AGeneratorOnAStreamOfItsOwnMakesTheSamePuzzleAndLeavesTheSharedGeneratorAlone) {
+  const PuzzleParameter p = RandomMatchPuzzleData::puzzlePackageList[0]->MainAndSuddenDeathParameters()[0];
+  Random::InitState(2024);
+  StageGenerator shared;
+  shared.GenerateStage(p, true);
+  const auto expected = shared.MakePuzzleData()->BombDistributionTable->Cells();
+  Random::InitState(99);
+  const Random::State before = Random::GetState();
+  RandomStream stream(2024);
+  StageGenerator own(stream);
+  own.GenerateStage(p, true);
+  EXPECT_EQ(own.MakePuzzleData()->BombDistributionTable->Cells(), expected);
+  const Random::State after = Random::GetState();
+  EXPECT_TRUE(after.s0 == before.s0 && after.s3 == before.s3);
+}

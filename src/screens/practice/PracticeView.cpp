@@ -218,8 +218,9 @@ bool PracticeView::Generate() {
       GameMode::ChangeGameMode(GameMode::Mode::TutorialMode);
       const PuzzlePackage& package = *RandomMatchPuzzleData::puzzlePackageList[static_cast<std::size_t>(sourceIndex / 6)];
       const auto parameters = package.MainAndSuddenDeathParameters();
-      Random::InitState(static_cast<std::int32_t>((Time::UtcNowMilliseconds() + generation_ * 7919) & 0x7fffffff));
-      StageGenerator generator;
+      // A stream of its own: practice leaves the game's generator where it was.
+      RandomStream random(static_cast<std::int32_t>((Time::UtcNowMilliseconds() + generation_ * 7919) & 0x7fffffff));
+      StageGenerator generator(random);
       generator.GenerateStage(parameters[static_cast<std::size_t>(sourceIndex % 6)], true);
       // A copy owns its answers, which the next generation would rewrite.
       PuzzleData::SetCurrentPuzzle(std::make_shared<PuzzleData>(*generator.MakePuzzleData()));
