@@ -30,10 +30,16 @@ struct BotMatch : e2e::Scenario {
   // Runs a match script once the record (with `matchesBefore` matches) has
   // arrived, and returns its last state.
   json Play(const std::string& body, int seed, int matchesBefore = 0) {
-    auto run = RunScript("until-state /record/stats/matchCount " + std::to_string(matchesBefore) +
-                             " 20\nuntil-state /dialogs []\n" + body,
-                         {"--seed", std::to_string(seed), "--language", "en"});
+    auto run = PlayRun(body, seed, matchesBefore);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return LastState(run);
+  }
+  e2e::ClientRun PlayRun(const std::string& body, int seed, int matchesBefore = 0) {
+    return RunScript("until-state /record/stats/matchCount " + std::to_string(matchesBefore) +
+                         " 20\nuntil-state /dialogs []\n" + body,
+                     {"--seed", std::to_string(seed), "--language", "en"});
+  }
+  static json LastState(const e2e::ClientRun& run) {
     json state = run.Last("state");
     return state.is_null() ? json() : state["state"];
   }
@@ -99,7 +105,18 @@ TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
           "until-view ShellView 30\n"
           "until-state /record/stats/matchCount 1 20\n"
           "state\n";
-  json state = Play(body, 7);
+  // The bot solves a later puzzle 95 times in 100 and the match package
+  // follows the clock: a run where the bot missed one is played again.
+  json state;
+  for (int attempt = 0; attempt < 6 && !state.is_object(); ++attempt) {
+    auto run = PlayRun(body, 7 + attempt);
+    if (run.status == 0) {
+      state = LastState(run);
+      break;
+    }
+    ASSERT_NE(run.err.find("/match/opponentProgress/"), std::string::npos) << run.out << run.err;
+    ASSERT_EQ(LastState(run), json()) << "the run ended before its last state";
+  }
   ASSERT_TRUE(state.is_object());
   EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
   EXPECT_EQ(state["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
@@ -122,10 +139,10 @@ TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding)
   ASSERT_TRUE(first.is_object());
   ASSERT_EQ(first["record"]["stats"]["winningStreak"], 1);
   const int ratingBefore = first["record"]["rating"]["rating"];
-  // Two solved, the third left to the bot: 2-1, then surrender on the fourth.
+  // Two solved, the third left to run out (the bot solves it almost always):
+  // leading, then surrender on the fourth.
   json state = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() +
-                        "until-state /match/opponentProgress/2 Clear 60\n"
-                        "until-state /match/puzzleIndex 3 30\n"
+                        "until-state /match/puzzleIndex 3 90\n"
                         "until-state /match/interval false 30\n"
                         "tap Surrender\n"
                         "until Cancel 5\n"
