@@ -450,6 +450,10 @@ void MainView::Present(const AnimationCue& cue) {
         messageLabel->SetText(cue.text);
         messageLabel->color = text;
       }
+      // The countdown has ended and the next puzzle starts now; the panel goes
+      // a frame later, and its buttons must not take that frame's touches.
+      if (cue.text == AnimationManager::WaitingMessage && statusPanel)
+        statusPanel->GetOrAddComponent<AlphaGroup>()->blocksRaycasts = false;
       break;
     case K::ShowClearMessage:
       if (clearMessage) {
@@ -472,7 +476,12 @@ void MainView::Present(const AnimationCue& cue) {
           label->color = text;
         }
       break;
-    case K::ShowStatusPanel: if (statusPanel) statusPanel->SetActive(true); break;
+    case K::ShowStatusPanel:
+      if (statusPanel) {
+        statusPanel->SetActive(true);
+        statusPanel->GetOrAddComponent<AlphaGroup>()->blocksRaycasts = true;
+      }
+      break;
     case K::HideStatusPanel:
       if (statusPanel) statusPanel->SetActive(false);
       if (suddenDeathPanel) suddenDeathPanel->SetActive(false);
