@@ -450,10 +450,13 @@ void MainView::Present(const AnimationCue& cue) {
         messageLabel->SetText(cue.text);
         messageLabel->color = text;
       }
-      // The countdown has ended and the next puzzle starts now; the panel goes
-      // a frame later, and its buttons must not take that frame's touches.
-      if (cue.text == AnimationManager::WaitingMessage && statusPanel)
-        statusPanel->GetOrAddComponent<AlphaGroup>()->blocksRaycasts = false;
+      // The countdown has ended and the next puzzle starts now: the panel goes
+      // at once (the sequence hides it a frame later), so that no touch of
+      // that frame lands on its buttons instead of the new pieces.
+      if (cue.text == AnimationManager::WaitingMessage) {
+        if (statusPanel) statusPanel->SetActive(false);
+        if (suddenDeathPanel) suddenDeathPanel->SetActive(false);
+      }
       break;
     case K::ShowClearMessage:
       if (clearMessage) {
@@ -476,12 +479,7 @@ void MainView::Present(const AnimationCue& cue) {
           label->color = text;
         }
       break;
-    case K::ShowStatusPanel:
-      if (statusPanel) {
-        statusPanel->SetActive(true);
-        statusPanel->GetOrAddComponent<AlphaGroup>()->blocksRaycasts = true;
-      }
-      break;
+    case K::ShowStatusPanel: if (statusPanel) statusPanel->SetActive(true); break;
     case K::HideStatusPanel:
       if (statusPanel) statusPanel->SetActive(false);
       if (suddenDeathPanel) suddenDeathPanel->SetActive(false);
