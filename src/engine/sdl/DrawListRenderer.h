@@ -6,8 +6,10 @@
 //   - sprites drawn upright or in quarter turns are resampled once to the
 //     pixel size they are drawn at (and turned), so drawing them is a plain
 //     copy; text lines are rendered with SDL2_ttf at their pixel size;
-//   - with a window's (GPU) renderer every quad goes into one vertex batch
-//     per texture, blend mode and clip, sent with SDL_RenderGeometry;
+//   - with a window's (GPU) renderer those pictures share atlas pages,
+//     whose white corner also serves plain rectangles, and every quad goes
+//     into one vertex batch per texture, blend mode and clip, sent with
+//     SDL_RenderGeometry: a screen is one batch per clip rectangle;
 //   - drawing into a surface (off-screen pictures), fills and those copies
 //     are written straight into the surface's pixels, with the software
 //     renderer's own blend arithmetic (its per-call cost is far above the
