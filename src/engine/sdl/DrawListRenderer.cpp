@@ -338,8 +338,9 @@ void DrawListRenderer::ResetPage(int index) {
 void DrawListRenderer::ClearCaches() {
   for (auto& [s, e] : sprites_) SDL_DestroyTexture(e.texture);
   sprites_.clear();
-  DropSized();
+  Flush();
   DestroyAtlas();
+  DropSized();
   bytes_ = 0;
 }
 
@@ -354,9 +355,9 @@ void DrawListRenderer::DropSized() {
   sizeChanges_.clear();
   bytes_ = 0;
   for (auto& [s, e] : sprites_) bytes_ += e.bytes;
-  // Nothing lives in the atlas any more; its pages go too (a resize).
-  Flush();
-  DestroyAtlas();
+  // Nothing lives in the atlas any more: its pages start over (kept, not
+  // freed and made again, which would only churn the driver's memory).
+  for (std::size_t i = 0; i < pages_.size(); ++i) ResetPage(static_cast<int>(i));
 #if defined(__GLIBC__)
   // Many small textures freed at once stay with the allocator otherwise; a
   // resize should give the memory back.
