@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
       DrawListRenderer drawer(renderer);
       newCost = Measure(frames, [&] { frame(drawer, nullptr); });
       frame(drawer, &after);
+      std::printf("  window: %zu vertex batches a frame, %zu atlas pages\n", drawer.LastBatches(), drawer.AtlasPages());
     }
     char what[64];
     std::snprintf(what, sizeof what, "window %dx%d (%s)", w, h, info.name);

@@ -367,3 +367,66 @@ TEST_F(RedrawWindowTest, AnUnchangedSceneIsPresentedOnce) {
   for (int i = 0; i < 5; ++i) engine.Frame();
   EXPECT_EQ(backend.PresentedFrames(), start + 7);
 }
+
+namespace {
+// A hidden window with a GPU renderer (under Xvfb, Mesa's software one).
+struct GpuTarget {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  GpuTarget(int w, int h) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    window = SDL_CreateWindow("atlas", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  }
+  ~GpuTarget() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  std::vector<std::uint32_t> Read(int w, int h) const {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA8888, px.data(), w * 4);
+    return px;
+  }
+};
+}  // namespace
+
+TEST_F(RedrawWindowTest, GpuScreensGoOutInOneBatchAndSurviveARefilledAtlas) {
+  ASSERT_TRUE(FontLibrary::Shared().Ok()) << "no font; install fonts-noto-cjk";
+  GpuTarget gpu(270, 480);
+  if (!gpu.renderer) GTEST_SKIP() << "no GPU renderer: " << SDL_GetError();
+  auto sprite = Checker(64, 64);
+  CanvasMapping mapping = CanvasMapping::Letterbox({1080, 1920}, 270, 480);
+  DrawList screen;
+  screen.canvasSize = {1080, 1920};
+  screen.commands.push_back(Rectangle({-540, -960, 1080, 1920}, Color::FromRgb(0x09E0B5)));
+  for (int i = 0; i < 16; ++i) {
+    screen.commands.push_back(Rectangle({-500.0f + (i % 4) * 250, 400.0f - (i / 4) * 250, 240, 240},
+                                        Color::FromRgb(0xCAF2E7)));
+    DrawCommand img = Rectangle({-480.0f + (i % 4) * 250, 420.0f - (i / 4) * 250, 100, 100}, Color::White());
+    img.sprite = sprite.get();
+    screen.commands.push_back(img);
+    screen.commands.push_back(Line("ラベル " + std::to_string(i), 40, {-500.0f + (i % 4) * 250, 560.0f - (i / 4) * 250, 240, 48},
+                                   Color::FromRgb(0x323232)));
+  }
+  DrawListRenderer drawer(gpu.renderer);
+  ASSERT_TRUE(drawer.Batching());
+  drawer.Draw(screen, mapping, Color::Black());
+  EXPECT_EQ(drawer.LastBatches(), 1u) << "plain rectangles, art and text share one atlas page";
+  auto first = gpu.Read(270, 480);
+
+  // Thousands of other lines fill every page, so pages are given up and the
+  // screen's pictures are made again.
+  for (int frame = 0; frame < 40; ++frame) {
+    DrawList other;
+    other.canvasSize = {1080, 1920};
+    for (int i = 0; i < 60; ++i)
+      other.commands.push_back(Line("line " + std::to_string(frame * 60 + i) + " 勝利まであと3つ", 60,
+                                    {-540, 900.0f - i * 30, 1080, 72}, Color::Black()));
+    drawer.Draw(other, mapping, Color::White());
+  }
+  EXPECT_GT(drawer.AtlasPageResets(), 0u);
+  EXPECT_LE(drawer.AtlasPages(), 4u);
+  drawer.Draw(screen, mapping, Color::Black());
+  EXPECT_EQ(gpu.Read(270, 480), first);
+}

@@ -246,12 +246,100 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, SDL_Surface* target) 
 
 DrawListRenderer::~DrawListRenderer() {
   ClearCaches();
+  DestroyAtlas();
   if (white_) SDL_DestroyTexture(white_);
+}
+
+void DrawListRenderer::DestroyAtlas() {
+  for (auto& page : pages_)
+    if (page.texture) SDL_DestroyTexture(page.texture);
+  pages_.clear();
+}
+
+int DrawListRenderer::AtlasPut(int width, int height, const std::uint32_t* rgba, SDL_Rect& place) {
+  constexpr int pad = 1;  // a clear texel between pictures
+  if (!batching_ || width <= 0 || height <= 0 || width + pad > AtlasSize || height + 2 * pad + 2 > AtlasSize) return -1;
+  auto fits = [&](AtlasPage& p) {
+    if (p.cursorX + width + pad > AtlasSize) {
+      p.shelfY += p.shelfHeight + pad;
+      p.cursorX = 0;
+      p.shelfHeight = 0;
+    }
+    if (p.shelfY + height > AtlasSize) return false;
+    place = {p.cursorX, p.shelfY, width, height};
+    p.cursorX += width + pad;
+    p.shelfHeight = std::max(p.shelfHeight, height);
+    return true;
+  };
+  int chosen = -1;
+  for (int i = static_cast<int>(pages_.size()) - 1; i >= 0 && chosen < 0; --i)
+    if (fits(pages_[static_cast<std::size_t>(i)])) chosen = i;
+  if (chosen < 0 && pages_.size() < MaxAtlasPages && AddPage() && fits(pages_.back()))
+    chosen = static_cast<int>(pages_.size()) - 1;
+  if (chosen < 0) {
+    // Every page is full: the one drawn from longest ago starts over.
+    std::size_t oldest = 0;
+    for (std::size_t i = 1; i < pages_.size(); ++i)
+      if (pages_[i].lastUsed < pages_[oldest].lastUsed) oldest = i;
+    ResetPage(static_cast<int>(oldest));
+    if (!fits(pages_[oldest])) return -1;
+    chosen = static_cast<int>(oldest);
+  }
+  SDL_UpdateTexture(pages_[static_cast<std::size_t>(chosen)].texture, &place, rgba, width * 4);
+  pages_[static_cast<std::size_t>(chosen)].lastUsed = frame_;
+  return chosen;
+}
+
+bool DrawListRenderer::AddPage() {
+  AtlasPage page;
+  page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, AtlasSize, AtlasSize);
+  if (!page.texture) return false;
+  SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
+  // Pictures are copied texel for texel.
+  SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeNearest);
+  pages_.push_back(page);
+  ResetPage(static_cast<int>(pages_.size()) - 1);
+  return true;
+}
+
+void DrawListRenderer::ResetPage(int index) {
+  // Quads already batched may sample this page: send them first.
+  Flush();
+  ++pageResets_;
+  for (auto i = texts_.begin(); i != texts_.end();) {
+    if (i->second.page == index) {
+      if (i->second.texture) SDL_DestroyTexture(i->second.texture);
+      Account(-static_cast<std::ptrdiff_t>(i->second.bytes));
+      i = texts_.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  for (auto i = sized_.begin(); i != sized_.end();) {
+    if (i->second.page == index) {
+      Account(-static_cast<std::ptrdiff_t>(i->second.bytes));
+      i = sized_.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  AtlasPage& page = pages_[static_cast<std::size_t>(index)];
+  // A clear page with a white block in its corner for plain rectangles.
+  static const std::vector<std::uint32_t> clear(static_cast<std::size_t>(AtlasSize) * AtlasSize, 0);
+  SDL_UpdateTexture(page.texture, nullptr, clear.data(), AtlasSize * 4);
+  const std::uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  SDL_Rect corner{0, 0, 2, 2};
+  SDL_UpdateTexture(page.texture, &corner, white, 8);
+  page.cursorX = 3;
+  page.shelfY = 0;
+  page.shelfHeight = 2;
 }
 
 void DrawListRenderer::ClearCaches() {
   for (auto& [s, e] : sprites_) SDL_DestroyTexture(e.texture);
   sprites_.clear();
+  Flush();
+  DestroyAtlas();
   DropSized();
   bytes_ = 0;
 }
@@ -267,6 +355,9 @@ void DrawListRenderer::DropSized() {
   sizeChanges_.clear();
   bytes_ = 0;
   for (auto& [s, e] : sprites_) bytes_ += e.bytes;
+  // Nothing lives in the atlas any more: its pages start over (kept, not
+  // freed and made again, which would only churn the driver's memory).
+  for (std::size_t i = 0; i < pages_.size(); ++i) ResetPage(static_cast<int>(i));
 #if defined(__GLIBC__)
   // Many small textures freed at once stay with the allocator otherwise; a
   // resize should give the memory back.
@@ -301,6 +392,8 @@ void DrawListRenderer::Draw(const DrawList& list, const CanvasMapping& m, Color 
   if (lastScale_ != 0 && std::fabs(scale - lastScale_) > 1e-6f * lastScale_) DropSized();
   lastScale_ = scale;
   std::size_t first = FirstVisible(list, m, background);
+  // The first page's white corner carries plain rectangles from the start.
+  if (batching_ && pages_.empty()) AddPage();
   SDL_RenderSetClipRect(renderer_, nullptr);
   currentClip_ = m.pixels;
   FillBackground(m.pixels, ToSdl(background));
@@ -317,6 +410,8 @@ void DrawListRenderer::Draw(const DrawList& list, const CanvasMapping& m, Color 
       DrawImage(cmd, m);
   }
   Flush();
+  lastBatches_ = batches_;
+  batches_ = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (rendererPending_) SDL_RenderFlush(renderer_);
   rendererPending_ = false;
@@ -400,6 +495,7 @@ void DrawListRenderer::Flush() {
   SDL_SetRenderDrawBlendMode(renderer_, batchBlend_);
   SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(), static_cast<int>(batchVertices_.size()),
                      batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+  ++batches_;
   batchVertices_.clear();
   batchIndices_.clear();
 }
@@ -462,8 +558,10 @@ void DrawListRenderer::CopyExact(const Picture& pic, int x, int y, SDL_Color c) 
   const SDL_Rect& k = pic.ink;
   if (batching_) {
     float x0 = static_cast<float>(x + k.x), y0 = static_cast<float>(y + k.y), x1 = x0 + k.w, y1 = y0 + k.h;
-    float u0 = static_cast<float>(k.x) / pic.width, u1 = static_cast<float>(k.x + k.w) / pic.width;
-    float v0 = static_cast<float>(k.y) / pic.height, v1 = static_cast<float>(k.y + k.h) / pic.height;
+    float tw = static_cast<float>(pic.textureWidth > 0 ? pic.textureWidth : pic.width);
+    float th = static_cast<float>(pic.textureHeight > 0 ? pic.textureHeight : pic.height);
+    float u0 = (pic.place.x + k.x) / tw, u1 = (pic.place.x + k.x + k.w) / tw;
+    float v0 = (pic.place.y + k.y) / th, v1 = (pic.place.y + k.y + k.h) / th;
     AddQuad(pic.texture, {{{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}, {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}}}, c);
     return;
   }
@@ -477,6 +575,16 @@ void DrawListRenderer::CopyExact(const Picture& pic, int x, int y, SDL_Color c) 
 void DrawListRenderer::FillAligned(const SDL_FRect& f, SDL_Color c) {
   if (batching_) {
     float x0 = f.x, y0 = f.y, x1 = f.x + f.w, y1 = f.y + f.h;
+    // With the batch's atlas page, through its white corner: the batch goes on.
+    SDL_Texture* page = nullptr;
+    for (const AtlasPage& p : pages_)
+      if (p.texture == batchTexture_) page = p.texture;
+    if (!page && !pages_.empty()) page = pages_.back().texture;
+    if (page) {
+      float u = 1.0f / AtlasSize;
+      AddQuad(page, {{{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}, {{u, u}, {u, u}, {u, u}, {u, u}}}, c);
+      return;
+    }
     AddQuad(nullptr, {{{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}}, c,
             c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return;
@@ -582,7 +690,15 @@ void DrawListRenderer::DrawImage(const DrawCommand& cmd, const CanvasMapping& m)
     if (pw <= 0 || ph <= 0) return;
     bool odd = (turns & 1) != 0;
     if (const SizedEntry* e = SizedSprite(*s, odd ? ph : pw, odd ? pw : ph, turns)) {
-      CopyExact({e->texture, e->pixels.empty() ? nullptr : e->pixels.data(), nullptr, pw, ph, e->ink}, px, py, c);
+      Picture pic{e->texture, e->pixels.empty() ? nullptr : e->pixels.data(), nullptr, pw, ph, e->ink};
+      if (e->page >= 0) {
+        AtlasPage& page = pages_[static_cast<std::size_t>(e->page)];
+        page.lastUsed = frame_;
+        pic.texture = page.texture;
+        pic.place = e->place;
+        pic.textureWidth = pic.textureHeight = AtlasSize;
+      }
+      CopyExact(pic, px, py, c);
       return;
     }
   }
@@ -646,8 +762,16 @@ void DrawListRenderer::DrawText(const DrawCommand& cmd, const CanvasMapping& m) 
     float dw = w * sx * m.ScaleX(), dh = h * sy * m.ScaleY();
     SDL_FPoint centre = m.ToPixels(t.Apply({x + w / 2, y + h / 2}));
     if (std::fabs(dw - e->width) < 1 && std::fabs(dh - e->height) < 1) {
-      CopyExact({e->texture, nullptr, e->coverage.empty() ? nullptr : e->coverage.data(), e->width, e->height, e->ink},
-                static_cast<int>(std::lround(centre.x - dw / 2)), static_cast<int>(std::lround(centre.y - dh / 2)),
+      Picture pic{e->texture, nullptr, target_ && !e->coverage.empty() ? e->coverage.data() : nullptr, e->width,
+                  e->height, e->ink};
+      if (e->page >= 0) {
+        AtlasPage& page = pages_[static_cast<std::size_t>(e->page)];
+        page.lastUsed = frame_;
+        pic.texture = page.texture;
+        pic.place = e->place;
+        pic.textureWidth = pic.textureHeight = AtlasSize;
+      }
+      CopyExact(pic, static_cast<int>(std::lround(centre.x - dw / 2)), static_cast<int>(std::lround(centre.y - dh / 2)),
                 ToSdl(cmd.color));
       return;
     }
@@ -713,7 +837,10 @@ const DrawListRenderer::SizedEntry* DrawListRenderer::SizedSprite(const Sprite& 
   bool odd = (turns & 1) != 0;
   int tw = odd ? height : width, th = odd ? width : height;
   entry.ink = InkBounds(tw, th, [&](int x, int y) { return (entry.pixels[static_cast<std::size_t>(y) * tw + x] & 0xFF) != 0; });
-  if (!target_) {
+  if (!target_ && (entry.page = AtlasPut(tw, th, entry.pixels.data(), entry.place)) >= 0) {
+    entry.pixels.clear();
+    entry.pixels.shrink_to_fit();
+  } else if (!target_) {
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, tw, th);
     if (!entry.texture) return nullptr;
     SDL_UpdateTexture(entry.texture, nullptr, entry.pixels.data(), tw * 4);
@@ -772,7 +899,7 @@ const DrawListRenderer::TextEntry* DrawListRenderer::TextTexture(const std::stri
   e.width = surface->w;
   e.height = surface->h;
   e.lastUsed = frame_;
-  if (target_ && surface->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(surface)) {
+  if ((target_ || batching_) && surface->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(surface)) {
     // White glyphs: the alpha channel is all there is to keep.
     e.coverage.resize(static_cast<std::size_t>(e.width) * e.height);
     Uint32 amask = surface->format->Amask;
@@ -785,6 +912,23 @@ const DrawListRenderer::TextEntry* DrawListRenderer::TextTexture(const std::stri
     e.bytes = e.coverage.size();
     e.ink = InkBounds(e.width, e.height,
                       [&](int x, int y) { return e.coverage[static_cast<std::size_t>(y) * e.width + x] != 0; });
+    if (batching_) {
+      std::vector<std::uint32_t> rgba(e.coverage.size());
+      for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = 0xFFFFFF00u | e.coverage[i];
+      e.page = AtlasPut(e.width, e.height, rgba.data(), e.place);
+      if (e.page >= 0) {
+        e.bytes += rgba.size() * 4;
+      } else {
+        e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (e.texture) {
+          SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+          SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+          e.bytes += rgba.size() * 4;
+        }
+        e.coverage.clear();
+        e.coverage.shrink_to_fit();
+      }
+    }
   } else {
     if (surface->format->BytesPerPixel == 4 && SDL_LockSurface(surface) == 0) {
       Uint32 amask = surface->format->Amask;
@@ -804,7 +948,7 @@ const DrawListRenderer::TextEntry* DrawListRenderer::TextTexture(const std::stri
     e.bytes = static_cast<std::size_t>(e.width) * e.height * 4;
   }
   SDL_FreeSurface(surface);
-  if (!e.texture && e.coverage.empty()) return nullptr;
+  if (!e.texture && e.coverage.empty() && e.page < 0) return nullptr;
   Account(static_cast<std::ptrdiff_t>(e.bytes));
   return &texts_.emplace(std::move(key), std::move(e)).first->second;
 }

@@ -6,8 +6,10 @@
 //   - sprites drawn upright or in quarter turns are resampled once to the
 //     pixel size they are drawn at (and turned), so drawing them is a plain
 //     copy; text lines are rendered with SDL2_ttf at their pixel size;
-//   - with a window's (GPU) renderer every quad goes into one vertex batch
-//     per texture, blend mode and clip, sent with SDL_RenderGeometry;
+//   - with a window's (GPU) renderer those pictures share atlas pages,
+//     whose white corner also serves plain rectangles, and every quad goes
+//     into one vertex batch per texture, blend mode and clip, sent with
+//     SDL_RenderGeometry: a screen is one batch per clip rectangle;
 //   - drawing into a surface (off-screen pictures), fills and those copies
 //     are written straight into the surface's pixels, with the software
 //     renderer's own blend arithmetic (its per-call cost is far above the
@@ -75,6 +77,10 @@ class DrawListRenderer {
   std::size_t CachedTextLines() const { return texts_.size(); }
   std::size_t CachedSprites() const { return sprites_.size(); }
   std::size_t CachedSizedSprites() const { return sized_.size(); }
+  std::size_t AtlasPages() const { return pages_.size(); }
+  // Vertex batches sent in the last Draw (GPU renderers).
+  std::size_t LastBatches() const { return lastBatches_; }
+  std::size_t AtlasPageResets() const { return pageResets_; }
   // Frees every cached texture.
   void ClearCaches();
   // Whether quads are batched into vertex lists (GPU renderers) or drawn as
@@ -98,6 +104,8 @@ class DrawListRenderer {
     SDL_Rect ink{0, 0, 0, 0};  // the part with any coverage
     std::uint64_t lastUsed = 0;
     std::size_t bytes = 0;
+    int page = -1;  // atlas page holding it (GPU), or -1
+    SDL_Rect place{0, 0, 0, 0};
   };
   struct SizedKey {
     const Sprite* sprite;
@@ -114,6 +122,8 @@ class DrawListRenderer {
     SDL_Rect ink{0, 0, 0, 0};  // the part that is not transparent
     std::uint64_t lastUsed = 0;
     std::size_t bytes = 0;
+    int page = -1;
+    SDL_Rect place{0, 0, 0, 0};
   };
   // What a copy draws: a texture, or pixels (RGBA) or coverage (white) to
   // write into the target.
@@ -125,7 +135,21 @@ class DrawListRenderer {
     // Only this part is drawn: the rest is transparent, and a GPU would
     // blend it for nothing.
     SDL_Rect ink{0, 0, 0, 0};
+    // Where the picture lies in `texture` (an atlas page) and that
+    // texture's size; zero sizes: the whole texture is the picture.
+    SDL_Rect place{0, 0, 0, 0};
+    int textureWidth = 0, textureHeight = 0;
   };
+  // GPU pictures share a few large textures, so that a screen's text, art
+  // and plain rectangles go out in one batch. Shelves of rows; a full set of
+  // pages gives up the one used longest ago (its pictures are made again).
+  struct AtlasPage {
+    SDL_Texture* texture = nullptr;
+    int cursorX = 0, shelfY = 0, shelfHeight = 0;
+    std::uint64_t lastUsed = 0;
+  };
+  static constexpr int AtlasSize = 1024;
+  static constexpr std::size_t MaxAtlasPages = 4;
   struct SizeChange {
     std::uint64_t frame = 0;
     int width = 0, height = 0, turns = 0;
@@ -170,6 +194,12 @@ class DrawListRenderer {
   bool DrawQuadSoftware(const DrawCommand& cmd, const CanvasMapping& m, SDL_Texture* tex);
   void Evict();
   void DropSized();
+  // A place for a width x height picture in an atlas page (page index, or
+  // -1 when it does not fit a page), filled with `rgba` (width per row).
+  int AtlasPut(int width, int height, const std::uint32_t* rgba, SDL_Rect& place);
+  void ResetPage(int page);
+  bool AddPage();
+  void DestroyAtlas();
   void Account(std::ptrdiff_t delta) { bytes_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(bytes_) + delta); }
 
   SDL_Renderer* renderer_;
@@ -181,6 +211,9 @@ class DrawListRenderer {
   std::unordered_map<std::string, TextEntry> texts_;
   std::unordered_map<SizedKey, SizedEntry, SizedKeyHash> sized_;
   std::unordered_map<const Sprite*, SizeChange> sizeChanges_;
+  std::vector<AtlasPage> pages_;
+  std::size_t pageResets_ = 0;
+  std::size_t batches_ = 0, lastBatches_ = 0;
   std::size_t bytes_ = 0;
   std::size_t budget_ = DefaultCacheBytes;
   std::uint64_t frame_ = 0;
