@@ -45,6 +45,47 @@ std::string Decode(std::string_view text) {
   return out;
 }
 
+// Well-formed UTF-8 without control characters: the only query parameter
+// and id text that reaches a store (PostgreSQL refuses malformed UTF-8 and
+// NUL, SQLite keeps them; both must answer alike).
+bool PlainText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+      extra = 1;
+      cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      extra = 2;
+      cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      cp = cp << 6 | (d & 0x3f);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
+        (cp >= 0xd800 && cp <= 0xdfff) || (cp >= 0x80 && cp <= 0x9f)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
 // Text that is safe on one log line.
 std::string Printable(std::string_view text, std::size_t max) {
   std::string out;
@@ -96,6 +137,7 @@ std::int64_t UnixSeconds(std::chrono::system_clock::time_point t) {
 struct WebService::Target {
   std::string path;
   std::map<std::string, std::string> query;
+  bool plain = true;  // every parameter name and value is PlainText
 
   explicit Target(std::string_view target) {
     auto q = target.find('?');
@@ -108,6 +150,7 @@ struct WebService::Target {
       auto eq = pair.find('=');
       std::string key = Decode(pair.substr(0, eq));
       std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
+      if (!PlainText(key) || !PlainText(value)) plain = false;
       query.emplace(std::move(key), std::move(value));
       if (amp == std::string_view::npos) break;
       rest = rest.substr(amp + 1);
@@ -122,7 +165,8 @@ struct WebService::Target {
 WebService::WebService(std::shared_ptr<Store> store, WebServiceOptions options)
     : store_(std::move(store)),
       options_(std::move(options)),
-      createLimiter_(options_.createPerMinute, options_.createBurst) {
+      createLimiter_(options_.createPerMinute, options_.createBurst),
+      proofLedger_(options_.proofLedgerEntries) {
   if (options_.appProofKey.size() < 16) throw std::invalid_argument("the app proof key must have at least 16 bytes");
 }
 
@@ -152,8 +196,10 @@ Response WebService::Handle(const Request& request, const tcp::endpoint& remote)
   try {
     response = Route(request, client);
   } catch (const std::exception& e) {
-    // The operator sees what failed; the client learns nothing about it.
-    std::cerr << "request failed: " << Printable(View(request.target()), 200) << ": " << e.what() << std::endl;
+    // The operator sees what failed (cut short: it may quote the request);
+    // the client learns nothing about it.
+    std::cerr << "request failed: " << Printable(View(request.target()), 200) << ": " << Printable(e.what(), 300)
+              << std::endl;
     response = Fail(request, http::status::internal_server_error, "internal error");
   }
   if (options_.log) {
@@ -189,17 +235,29 @@ Response WebService::Route(const Request& request, const std::string& client) {
   if (env.empty() || (route != "user" && !kGetRoutes.count(route))) {
     return Fail(request, http::status::not_found, "no such route");
   }
+  if (!target.plain) {
+    return Fail(request, http::status::bad_request, "a query parameter is not valid UTF-8 text");
+  }
 
   // Requests with a body must prove that they come from the app; a proof
   // sent without a body must be right too.
   bool hasBody = !request.body().empty();
   std::string proof = Header(request, AppProof::kProofHeader);
   if (hasBody || !proof.empty()) {
+    auto now = Now();
+    std::int64_t proofSeconds = 0;
     auto result = AppProof::Verify(options_.appProofKey, std::string(request.method_string()),
                                    std::string(request.target()), Header(request, AppProof::kTimestampHeader),
-                                   request.body(), proof, Now());
+                                   request.body(), proof, now, &proofSeconds);
     switch (result) {
-      case AppProof::Result::Ok: break;
+      case AppProof::Result::Ok:
+        // A proof is good for one request: a captured one cannot be sent again.
+        switch (proofLedger_.Record(proof, proofSeconds, UnixSeconds(now))) {
+          case ProofLedger::Use::First: break;
+          case ProofLedger::Use::Repeated: return Fail(request, http::status::unauthorized, "app proof already used");
+          case ProofLedger::Use::TooOld: return Fail(request, http::status::unauthorized, "app proof expired");
+        }
+        break;
       case AppProof::Result::Missing: return Fail(request, http::status::unauthorized, "app proof missing");
       case AppProof::Result::Stale: return Fail(request, http::status::unauthorized, "app proof expired");
       case AppProof::Result::Wrong: return Fail(request, http::status::unauthorized, "app proof invalid");
@@ -267,7 +325,7 @@ bool WebService::Owns(const Request& request, const UserRow& row) {
 
 std::optional<UserRow> WebService::Owner(const Request& request, const std::string& env) {
   std::string uid = Header(request, kUidHeader);
-  if (uid.empty() || uid.size() > kIdMax) return std::nullopt;
+  if (uid.empty() || uid.size() > kIdMax || !PlainText(uid)) return std::nullopt;
   auto row = store_->Find(env, uid);
   if (!row || !Owns(request, *row)) return std::nullopt;
   return row;
@@ -307,7 +365,8 @@ Response WebService::PatchUser(const Request& request, const std::string& env) {
   Json sent;
   try {
     sent = Json::parse(request.body());
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {
+    // Malformed text, or a number beyond what a double holds.
     return Fail(request, http::status::bad_request, "the body is not JSON");
   }
   Json checked;

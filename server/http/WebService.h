@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http/AppProof.h"
 #include "server/http/RateLimiter.h"
 #include "server/http/UserRecord.h"
 #include "server/net/Listener.h"
@@ -44,6 +45,8 @@ struct WebServiceOptions {
   // anew (measured on `clock`); zero asks the store every time.
   std::chrono::milliseconds rankingCacheAge{0};
   RecordLimits limits;
+  // Proofs remembered to refuse repeats (see ProofLedger).
+  std::size_t proofLedgerEntries = 1000000;
   // Addresses of the reverse proxies in front of the service: for requests
   // from them, the client is the last address in X-Forwarded-For.
   std::vector<std::string> trustedProxies;
@@ -86,6 +89,7 @@ class WebService {
   std::shared_ptr<Store> store_;
   WebServiceOptions options_;
   RateLimiter createLimiter_;
+  ProofLedger proofLedger_;
 
   struct CachedRanking {
     std::chrono::system_clock::time_point madeAt;
