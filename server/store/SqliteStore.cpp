@@ -119,7 +119,8 @@ class SqliteConnection {
     }
     sqlite3_busy_timeout(db_, 10000);
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    // An acknowledged write must survive a power failure.
+    Exec("PRAGMA synchronous=FULL");
   }
   ~SqliteConnection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
