@@ -90,9 +90,10 @@ int main(int argc, char** argv) {
   try {
     listener = std::make_shared<server::Listener>(
         ioc, server::tcp::endpoint(server::asio::ip::make_address(config.address), config.port),
-        [service](const server::Request& request, const server::tcp::endpoint& remote) {
-          return service->Handle(request, remote);
-        },
+        server::AsyncHttpHandler(
+            [service](const server::Request& request, const server::tcp::endpoint& remote, server::Reply reply) {
+              service->HandleAsync(request, remote, std::move(reply));
+            }),
         listenerOptions);
   } catch (const std::exception& e) {
     std::cerr << "brickfield-server: cannot listen on " << config.address << ":" << config.port << ": " << e.what()

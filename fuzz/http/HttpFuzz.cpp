@@ -40,7 +40,9 @@ struct Harness {
     lo.bodyLimit = 64 * 1024;
     lo.headerLimit = 8 * 1024;
     lo.log = [](const std::string&) {};
-    auto handler = [svc = service](const Request& r, const tcp::endpoint& e) { return svc->Handle(r, e); };
+    AsyncHttpHandler handler = [svc = service](const Request& r, const tcp::endpoint& e, Reply reply) {
+      svc->HandleAsync(r, e, std::move(reply));
+    };
     // Bound to loopback only because a listener needs an address; it never
     // accepts: inputs come in through Serve().
     listener = std::make_shared<Listener>(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), handler, lo);

@@ -1,6 +1,9 @@
 #include "server/http/WebService.h"
 
 #include <algorithm>
+#include <array>
+#include <future>
+#include <unordered_map>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -162,12 +165,78 @@ struct WebService::Target {
   }
 };
 
+// What the service keeps of an owner's record: enough to check the token
+// headers, to send the record as stored, and to fill in the fields the
+// service owns on a PATCH.
+struct WebService::OwnerEntry {
+  std::string id;
+  std::int64_t revision = 0;
+  std::string client;
+  std::string tokenHash;
+  std::string ratingTerm;
+  std::string soloTerm;
+  std::string record;  // JSON text as this service writes it (Json::dump)
+  Json owned;          // id, salt, rank, isCVMember as stored
+  // The ranking columns at this revision; empty when unknown.
+  std::optional<UserRow> columns;
+};
+
+namespace {
+
+bool SameRankingColumns(const UserRow& a, const UserRow& b) {
+  return a.nickname == b.nickname && a.iconId == b.iconId && a.level == b.level && a.rating == b.rating &&
+         a.ratingTerm == b.ratingTerm && a.soloTerm == b.soloTerm && a.soloPoint == b.soloPoint &&
+         a.pointInTotal == b.pointInTotal;
+}
+
+}  // namespace
+
+// A bounded map of entries in shards, so that request threads seldom meet
+// on one lock. A full shard forgets an arbitrary entry.
+class WebService::OwnerCache {
+ public:
+  explicit OwnerCache(std::size_t maxEntries) : perShard_(std::max<std::size_t>(1, maxEntries / kShards)) {}
+
+  std::shared_ptr<const OwnerEntry> Get(const std::string& key) {
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.map.find(key);
+    return it == shard.map.end() ? nullptr : it->second;
+  }
+  void Put(const std::string& key, std::shared_ptr<const OwnerEntry> entry) {
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.map.find(key);
+    if (it != shard.map.end()) {
+      // A slower writer must not put back an older revision.
+      if (it->second->revision <= entry->revision) it->second = std::move(entry);
+      return;
+    }
+    if (shard.map.size() >= perShard_) shard.map.erase(shard.map.begin());
+    shard.map.emplace(key, std::move(entry));
+  }
+
+ private:
+  static constexpr std::size_t kShards = 16;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const OwnerEntry>> map;
+  };
+  Shard& ShardOf(const std::string& key) { return shards_[std::hash<std::string>{}(key) % kShards]; }
+
+  std::size_t perShard_;
+  std::array<Shard, kShards> shards_;
+};
+
+WebService::~WebService() = default;
+
 WebService::WebService(std::shared_ptr<Store> store, WebServiceOptions options)
     : store_(std::move(store)),
       options_(std::move(options)),
       createLimiter_(options_.createPerMinute, options_.createBurst),
       proofLedger_(options_.proofLedgerEntries) {
   if (options_.appProofKey.size() < 16) throw std::invalid_argument("the app proof key must have at least 16 bytes");
+  if (options_.ownerCacheEntries > 0) ownerCache_ = std::make_unique<OwnerCache>(options_.ownerCacheEntries);
 }
 
 std::chrono::system_clock::time_point WebService::Now() const {
@@ -189,12 +258,26 @@ std::string WebService::ClientAddress(const Request& request, const tcp::endpoin
   return ec ? peer : address.to_string();
 }
 
-Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
+void WebService::HandleAsync(const Request& request, const tcp::endpoint& remote, Reply reply) {
   auto started = std::chrono::steady_clock::now();
   std::string client = ClientAddress(request, remote);
-  Response response;
+  // The request line is copied for the log: the request itself is gone once
+  // the answer has been handed on.
+  Reply logged = [this, started, client, reply = std::move(reply),
+                  method = options_.log ? Printable(View(request.method_string()), 16) : std::string(),
+                  target = options_.log ? Printable(View(request.target()), 200) : std::string()](Response response) {
+    if (options_.log) {
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      char took[32];
+      std::snprintf(took, sizeof took, "%.1fms", ms);
+      options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + client + " " + method + " " + target + " " +
+                   std::to_string(response.result_int()) + " " + took);
+    }
+    reply(std::move(response));
+  };
+  std::optional<Response> response;
   try {
-    response = Route(request, client);
+    response = Route(request, client, logged);
   } catch (const std::exception& e) {
     // The operator sees what failed (cut short: it may quote the request);
     // the client learns nothing about it.
@@ -202,18 +285,17 @@ Response WebService::Handle(const Request& request, const tcp::endpoint& remote)
               << std::endl;
     response = Fail(request, http::status::internal_server_error, "internal error");
   }
-  if (options_.log) {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1fms", ms);
-    options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + client + " " +
-                 Printable(View(request.method_string()), 16) + " " + Printable(View(request.target()), 200) + " " +
-                 std::to_string(response.result_int()) + " " + took);
-  }
-  return response;
+  if (response) logged(std::move(*response));
 }
 
-Response WebService::Route(const Request& request, const std::string& client) {
+Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
+  std::promise<Response> promise;
+  auto answer = promise.get_future();
+  HandleAsync(request, remote, [&promise](Response response) { promise.set_value(std::move(response)); });
+  return answer.get();
+}
+
+std::optional<Response> WebService::Route(const Request& request, const std::string& client, const Reply& reply) {
   Target target(View(request.target()));
   const std::string& path = target.path;
   if (path == "/health") {
@@ -268,7 +350,7 @@ Response WebService::Route(const Request& request, const std::string& client) {
     switch (request.method()) {
       case http::verb::post: return CreateUser(request, env, client);
       case http::verb::get: return GetUser(request, env, target);
-      case http::verb::patch: return PatchUser(request, env);
+      case http::verb::patch: PatchUser(request, env, reply); return std::nullopt;
       default: {
         auto res = Fail(request, http::status::method_not_allowed, "use GET, POST or PATCH");
         res.set(http::field::allow, "GET, POST, PATCH");
@@ -306,7 +388,9 @@ Response WebService::CreateUser(const Request& request, const std::string& env, 
     if (store_->Insert(env, row)) break;
     if (attempt >= 3) throw std::runtime_error("could not find a free record id");
   }
-  Response res = JsonOk(request, Json{{"user", record}});
+  // The new owner's next request is its own GET or PATCH.
+  auto entry = Remember(env, row, record, &row.record);
+  Response res = JsonText(request, entry ? "{\"user\":" + entry->record + "}" : Json{{"user", record}}.dump());
   res.set(kTokenHeader, token);
   res.set(kClientHeader, row.client);
   res.set(kUidHeader, row.id);
@@ -323,12 +407,44 @@ bool WebService::Owns(const Request& request, const UserRow& row) {
   return clientOk && tokenOk;
 }
 
-std::optional<UserRow> WebService::Owner(const Request& request, const std::string& env) {
-  std::string uid = Header(request, kUidHeader);
-  if (uid.empty() || uid.size() > kIdMax || !PlainText(uid)) return std::nullopt;
-  auto row = store_->Find(env, uid);
-  if (!row || !Owns(request, *row)) return std::nullopt;
-  return row;
+std::shared_ptr<const WebService::OwnerEntry> WebService::Remember(const std::string& env, const UserRow& row,
+                                                                   const Json& record, const std::string* text) {
+  if (!ownerCache_) return nullptr;
+  auto entry = std::make_shared<OwnerEntry>();
+  entry->id = row.id;
+  entry->revision = row.revision;
+  entry->client = row.client;
+  entry->tokenHash = row.tokenHash;
+  entry->ratingTerm = row.ratingTerm;
+  entry->soloTerm = row.soloTerm;
+  entry->record = text ? *text : record.dump();
+  entry->owned = Json::object();
+  for (const char* owned : {"id", "salt", "rank", "isCVMember"}) entry->owned[owned] = record.at(owned);
+  UserRow columns;
+  columns.nickname = row.nickname;
+  columns.iconId = row.iconId;
+  columns.level = row.level;
+  columns.rating = row.rating;
+  columns.ratingTerm = row.ratingTerm;
+  columns.soloTerm = row.soloTerm;
+  columns.soloPoint = row.soloPoint;
+  columns.pointInTotal = row.pointInTotal;
+  entry->columns = std::move(columns);
+  ownerCache_->Put(env + "\n" + row.id, entry);
+  return entry;
+}
+
+std::shared_ptr<const WebService::OwnerEntry> WebService::CachedOwner(const Request& request, const std::string& env) {
+  if (!ownerCache_) return nullptr;
+  auto uid = View(request[kUidHeader]);
+  if (uid.empty() || uid.size() > kIdMax) return nullptr;
+  auto entry = ownerCache_->Get(env + "\n" + std::string(uid));
+  if (!entry) return nullptr;
+  UserRow tokens;
+  tokens.id = entry->id;
+  tokens.client = entry->client;
+  tokens.tokenHash = entry->tokenHash;
+  return Owns(request, tokens) ? entry : nullptr;
 }
 
 std::optional<std::pair<UserRow, Json>> WebService::Load(const std::string& env, const std::string& id) {
@@ -353,48 +469,127 @@ Response WebService::GetUser(const Request& request, const std::string& env, con
   const std::string* id = target.Param("id");
   if (!id || id->empty()) return Fail(request, http::status::bad_request, "id is missing");
   if (id->size() > kIdMax) return Fail(request, http::status::not_found, "no such record");
+  // The owner asking for its own record, as the game does at every start:
+  // the kept text is sent when the stored revision is still the kept one
+  // and no term has turned since.
+  if (auto entry = CachedOwner(request, env); entry && entry->id == *id) {
+    auto now = Now();
+    if (entry->ratingTerm == RatingTerm(now) && entry->soloTerm == SoloTerm(now) &&
+        store_->Revision(env, *id) == std::optional<std::int64_t>(entry->revision)) {
+      return JsonText(request, "{\"user\":" + entry->record + "}");
+    }
+  }
   auto loaded = Load(env, *id);
   if (!loaded) return Fail(request, http::status::not_found, "no such record");
   bool own = Owns(request, loaded->first);
+  if (own) {
+    if (auto entry = Remember(env, loaded->first, loaded->second)) {
+      return JsonText(request, "{\"user\":" + entry->record + "}");
+    }
+  }
   return JsonOk(request, Json{{"user", own ? loaded->second : UserRecord::ForOthers(loaded->second)}});
 }
 
-Response WebService::PatchUser(const Request& request, const std::string& env) {
-  auto owner = Owner(request, env);
-  if (!owner) return Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong");
+void WebService::PatchUser(const Request& request, const std::string& env, const Reply& reply) {
+  auto base = CachedOwner(request, env);
+  if (!base) {
+    std::string uid = Header(request, kUidHeader);
+    std::optional<UserRow> row;
+    if (!uid.empty() && uid.size() <= kIdMax && PlainText(uid)) row = store_->Find(env, uid);
+    if (!row || !Owns(request, *row)) {
+      reply(Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong"));
+      return;
+    }
+    Json stored = Json::parse(row->record);
+    base = Remember(env, *row, stored);
+    if (!base) {
+      auto entry = std::make_shared<OwnerEntry>();
+      entry->id = row->id;
+      entry->revision = row->revision;
+      entry->owned = Json::object();
+      for (const char* owned : {"id", "salt", "rank", "isCVMember"}) entry->owned[owned] = stored.at(owned);
+      base = entry;
+    }
+  }
   Json sent;
   try {
     sent = Json::parse(request.body());
   } catch (const Json::exception&) {
     // Malformed text, or a number beyond what a double holds.
-    return Fail(request, http::status::bad_request, "the body is not JSON");
+    reply(Fail(request, http::status::bad_request, "the body is not JSON"));
+    return;
   }
   Json checked;
   try {
     checked = UserRecord::Check(sent, options_.limits);
   } catch (const RecordError& e) {
-    return Fail(request, http::status::bad_request, e.what());
+    reply(Fail(request, http::status::bad_request, e.what()));
+    return;
   }
-  if (checked["id"] != owner->id) {
-    return Fail(request, http::status::unauthorized, "not authorised: a record can be changed only by its owner");
+  if (checked["id"] != base->id) {
+    reply(Fail(request, http::status::unauthorized, "not authorised: a record can be changed only by its owner"));
+    return;
   }
-  std::optional<UserRow> row = owner;
-  for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-    if (attempt > 0) row = store_->Find(env, owner->id);
-    if (!row) return Fail(request, http::status::not_found, "no such record");
-    Json stored = Json::parse(row->record);
-    Json record = checked;
-    for (const char* owned : {"id", "salt", "rank", "isCVMember"}) record[owned] = stored.at(owned);
-    // Progress sent under another week than the current one is last week's:
-    // the new week starts afresh.
-    auto now = Now();
-    UserRecord::TurnTerms(record, RatingTerm(now), SoloTerm(now));
-    std::int64_t expected = row->revision;
-    UserRecord::FillRow(record, *row);
-    row->updatedAt = UnixSeconds(now);
-    if (store_->Update(env, *row, expected)) return JsonOk(request, Json{{"user", record}});
-  }
-  throw std::runtime_error("record kept changing while it was updated");
+  PatchAttempt(request, env, checked, std::move(base), 0, reply);
+}
+
+void WebService::PatchAttempt(const Request& request, const std::string& env, const Json& checked,
+                              std::shared_ptr<const OwnerEntry> base, int attempt, const Reply& reply) {
+  Json record = checked;
+  for (const char* owned : {"id", "salt", "rank", "isCVMember"}) record[owned] = base->owned.at(owned);
+  // Progress sent under another week than the current one is last week's:
+  // the new week starts afresh.
+  auto now = Now();
+  UserRecord::TurnTerms(record, RatingTerm(now), SoloTerm(now));
+  auto row = std::make_shared<UserRow>();
+  row->id = base->id;
+  UserRecord::FillRow(record, *row);
+  row->updatedAt = UnixSeconds(now);
+  row->rankingUnchanged = base->columns && SameRankingColumns(*base->columns, *row);
+  std::int64_t expected = base->revision;
+  // Runs where the store reports the commit (its writer thread, or here).
+  store_->UpdateAsync(env, *row, expected, [this, &request, env, checked, record, row, expected, attempt, reply](
+                                               bool updated, std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+      if (updated) {
+        row->revision = expected + 1;
+        // The cache keeps what the token check needs from the entry it had.
+        if (auto cached = CachedOwner(request, env)) {
+          row->client = cached->client;
+          row->tokenHash = cached->tokenHash;
+          Remember(env, *row, record, &row->record);
+        }
+        reply(JsonText(request, "{\"user\":" + row->record + "}"));
+        return;
+      }
+      // Changed in between (or the kept revision was old): read it again.
+      if (attempt + 1 >= kWriteTries) throw std::runtime_error("record kept changing while it was updated");
+      auto fresh = store_->Find(env, row->id);
+      if (!fresh) {
+        reply(Fail(request, http::status::not_found, "no such record"));
+        return;
+      }
+      if (!Owns(request, *fresh)) {
+        reply(Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong"));
+        return;
+      }
+      Json stored = Json::parse(fresh->record);
+      auto entry = Remember(env, *fresh, stored);
+      if (!entry) {
+        auto plain = std::make_shared<OwnerEntry>();
+        plain->id = fresh->id;
+        plain->revision = fresh->revision;
+        plain->owned = Json::object();
+        for (const char* owned : {"id", "salt", "rank", "isCVMember"}) plain->owned[owned] = stored.at(owned);
+        entry = plain;
+      }
+      PatchAttempt(request, env, checked, entry, attempt + 1, reply);
+    } catch (const std::exception& e) {
+      std::cerr << "request failed: PATCH /" << env << "/user: " << Printable(e.what(), 300) << std::endl;
+      reply(Fail(request, http::status::internal_server_error, "internal error"));
+    }
+  });
 }
 
 Response WebService::GetRanking(const Request& request, const std::string& env, RankingKind kind,

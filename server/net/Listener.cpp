@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <atomic>
 #include <boost/beast/websocket.hpp>
 #include <iostream>
 #include <mutex>
@@ -132,7 +133,7 @@ class Slot {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, HttpHandler handler,
+  HttpSession(tcp::socket socket, AsyncHttpHandler handler,
               std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades,
               std::shared_ptr<const ListenerOptions> options, Slot slot)
       : stream_(std::move(socket)),
@@ -188,31 +189,41 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Send(JsonError(11, false, http::status::bad_request, "malformed request"), true);
       return;
     }
-    Request request = parser_->release();
-    if (beast::websocket::is_upgrade(request)) {
-      std::string path(request.target());
+    request_ = parser_->release();
+    if (beast::websocket::is_upgrade(request_)) {
+      std::string path(request_.target());
       path = path.substr(0, path.find('?'));
       auto it = upgrades_->find(path);
       if (it != upgrades_->end()) {
         stream_.expires_never();
-        it->second(std::move(stream_), std::move(request));
+        it->second(std::move(stream_), std::move(request_));
         return;
       }
-      Send(JsonError(request.version(), false, http::status::not_found, "no such endpoint"));
+      Send(JsonError(request_.version(), false, http::status::not_found, "no such endpoint"));
       return;
     }
-    Response response;
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    Reply reply = [self = shared_from_this(), replied](Response response) {
+      if (replied->exchange(true)) return;
+      // Inline when the handler answers at once on the session's strand.
+      asio::dispatch(self->stream_.get_executor(),
+                     [self, response = std::move(response)]() mutable { self->Answer(std::move(response)); });
+    };
     try {
-      response = handler_(request, remote_);
+      handler_(request_, remote_, reply);
     } catch (const std::exception& e) {
       // Nothing of the failure reaches the client; the operator sees it.
       LogLine(options_->log, std::string("request failed: ") + std::string(e.what()).substr(0, 300));
-      response = JsonError(request.version(), request.keep_alive(), http::status::internal_server_error,
-                           "internal error");
+      reply(JsonError(request_.version(), request_.keep_alive(), http::status::internal_server_error,
+                      "internal error"));
     }
-    response.version(request.version());
-    if (!request.keep_alive()) response.keep_alive(false);
+  }
+
+  void Answer(Response response) {
+    response.version(request_.version());
+    if (!request_.keep_alive()) response.keep_alive(false);
     response.prepare_payload();
+    request_ = {};
     Send(std::move(response));
   }
 
@@ -268,7 +279,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // Bounded: a session never holds more than this of unparsed input.
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  HttpHandler handler_;
+  Request request_;  // the request being answered
+  AsyncHttpHandler handler_;
   std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades_;
   std::shared_ptr<const ListenerOptions> options_;
   Slot slot_;
@@ -328,6 +340,12 @@ std::size_t RaiseDescriptorLimit() {
 }
 
 Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, HttpHandler handler, ListenerOptions options)
+    : Listener(ioc, endpoint,
+               AsyncHttpHandler([handler = std::move(handler)](const Request& request, const tcp::endpoint& remote,
+                                                               Reply reply) { reply(handler(request, remote)); }),
+               std::move(options)) {}
+
+Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, AsyncHttpHandler handler, ListenerOptions options)
     : ioc_(ioc),
       acceptor_(asio::make_strand(ioc)),
       handler_(std::move(handler)),

@@ -35,6 +35,12 @@ using Response = http::response<http::string_body>;
 
 // Runs on an io_context thread, one call per request.
 using HttpHandler = std::function<Response(const Request& request, const tcp::endpoint& remote)>;
+// The answer to one request; may be called from any thread, once.
+using Reply = std::function<void(Response response)>;
+// A handler that may answer later (after a write has been committed, say)
+// without holding its io_context thread meanwhile. `request` stays valid
+// until `reply` has been called.
+using AsyncHttpHandler = std::function<void(const Request& request, const tcp::endpoint& remote, Reply reply)>;
 // Takes over the connection after the upgrade request has been read.
 using UpgradeHandler = std::function<void(beast::tcp_stream stream, Request request)>;
 
@@ -68,6 +74,7 @@ class ConnectionCounter;
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(asio::io_context& ioc, tcp::endpoint endpoint, HttpHandler handler, ListenerOptions options = {});
+  Listener(asio::io_context& ioc, tcp::endpoint endpoint, AsyncHttpHandler handler, ListenerOptions options = {});
   ~Listener();
 
   // Upgrade requests whose target path is `path` are handed to `handler`.
@@ -89,7 +96,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
   asio::io_context& ioc_;
   tcp::acceptor acceptor_;
-  HttpHandler handler_;
+  AsyncHttpHandler handler_;
   std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades_;
   std::shared_ptr<const ListenerOptions> options_;
   std::shared_ptr<ConnectionCounter> counter_;

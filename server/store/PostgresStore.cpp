@@ -1,5 +1,6 @@
 #include "server/store/PostgresStore.h"
 
+#include <optional>
 #include <pqxx/pqxx>
 #include <stdexcept>
 
@@ -72,7 +73,8 @@ class PostgresConnection {
     conn.prepare("update",
                  "UPDATE users SET revision = $3 + 1, nickname = $4, icon_id = $5, level = $6, rating = $7, "
                  "rating_term = $8, solo_term = $9, solo_point = $10, point_total = $11, record = $12, "
-                 "updated_at = $13 WHERE env = $1 AND id = $2 AND revision = $3");
+                 "updated_at = $13 WHERE env = $1 AND id = $2 AND revision = $3 RETURNING revision");
+    conn.prepare("revision", "SELECT revision FROM users WHERE env = $1 AND id = $2");
     conn.prepare("top_level", std::string(kTopColumns) + "WHERE env = $1 ORDER BY level DESC, id ASC LIMIT $2");
     conn.prepare("top_rating", std::string(kTopColumns) +
                                    "WHERE env = $1 AND rating_term = $2 ORDER BY rating DESC, id ASC LIMIT $3");
@@ -86,7 +88,54 @@ class PostgresConnection {
   pqxx::connection conn;
 };
 
+// The writer's session for GroupCommitter: a transaction per batch, or a
+// statement on its own.
+class PostgresWriter {
+ public:
+  PostgresWriter(std::string url, std::string schema)
+      : url_(std::move(url)), schema_(std::move(schema)), conn_(std::make_unique<PostgresConnection>(url_, schema_)) {}
+  void Begin() {
+    single_.reset();
+    batch_.emplace(conn_->conn);
+  }
+  void Commit() {
+    batch_->commit();
+    batch_.reset();
+  }
+  void Rollback() {
+    try {
+      if (batch_) batch_->abort();
+    } catch (...) {
+    }
+    batch_.reset();
+  }
+  void Recover() {
+    batch_.reset();
+    single_.reset();
+    if (!conn_->conn.is_open()) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
+  }
+  // Where the statements of a write run.
+  pqxx::transaction_base& Tx() {
+    if (batch_) return *batch_;
+    if (!single_) single_.emplace(conn_->conn);
+    return *single_;
+  }
+
+ private:
+  std::string url_, schema_;
+  std::unique_ptr<PostgresConnection> conn_;
+  std::optional<pqxx::work> batch_;
+  std::optional<pqxx::nontransaction> single_;
+};
+
 namespace {
+
+bool RunUpdate(pqxx::transaction_base& tx, const std::string& env, const UserRow& row,
+               std::int64_t expectedRevision) {
+  auto r = tx.exec_prepared("update", env, row.id, expectedRevision, row.nickname, row.iconId, row.level, row.rating,
+                            row.ratingTerm, row.soloTerm, row.soloPoint, row.pointInTotal, row.record, row.updatedAt);
+  return r.size() == 1;
+}
 
 pqxx::result InsertRow(pqxx::work& tx, const std::string& env, const UserRow& r) {
   return tx.exec_prepared("insert", env, r.id, r.client, r.tokenHash, r.revision, r.nickname, r.iconId, r.level,
@@ -125,9 +174,11 @@ PostgresStore::PostgresStore(const std::string& url, const std::string& schema, 
   }
   pool_ = std::make_unique<ConnectionPool<PostgresConnection>>(
       [url, schema] { return std::make_unique<PostgresConnection>(url, schema); }, poolSize);
+  writer_ = std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema));
 }
 
-PostgresStore::~PostgresStore() = default;
+// The writer goes first: it commits what is still queued.
+PostgresStore::~PostgresStore() { writer_.reset(); }
 
 bool PostgresStore::Insert(const std::string& env, const UserRow& row) {
   return WithConnection([&](pqxx::connection& c) {
@@ -179,13 +230,25 @@ std::optional<UserRow> PostgresStore::Find(const std::string& env, const std::st
 }
 
 bool PostgresStore::Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) {
-  return WithConnection([&](pqxx::connection& c) {
-    pqxx::work tx(c);
-    auto r = tx.exec_prepared("update", env, row.id, expectedRevision, row.nickname, row.iconId, row.level,
-                              row.rating, row.ratingTerm, row.soloTerm, row.soloPoint, row.pointInTotal, row.record,
-                              row.updatedAt);
-    tx.commit();
-    return r.affected_rows() == 1;
+  bool updated = false;
+  writer_->Run([&](PostgresWriter& w) { updated = RunUpdate(w.Tx(), env, row, expectedRevision); });
+  return updated;
+}
+
+void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+                                UpdateDone done) {
+  auto updated = std::make_shared<bool>(false);
+  writer_->Submit([env, row, expectedRevision,
+                   updated](PostgresWriter& w) { *updated = RunUpdate(w.Tx(), env, row, expectedRevision); },
+                  [updated, done = std::move(done)](std::exception_ptr error) { done(!error && *updated, error); });
+}
+
+std::optional<std::int64_t> PostgresStore::Revision(const std::string& env, const std::string& id) {
+  return WithConnection([&](pqxx::connection& c) -> std::optional<std::int64_t> {
+    pqxx::nontransaction tx(c);
+    auto r = tx.exec_prepared("revision", env, id);
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<std::int64_t>();
   });
 }
 

@@ -30,7 +30,11 @@ TestServer::TestServer(std::shared_ptr<server::Store> store, server::WebServiceO
   auto service = service_;
   listener_ = std::make_shared<server::Listener>(
       ioc_, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
-      [service](const server::Request& r, const server::tcp::endpoint& e) { return service->Handle(r, e); }, lo);
+      server::AsyncHttpHandler(
+          [service](const server::Request& r, const server::tcp::endpoint& e, server::Reply reply) {
+            service->HandleAsync(r, e, std::move(reply));
+          }),
+      lo);
   port_ = listener_->Port();
   listener_->Run();
   for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { server::RunIoContext(ioc_); });
