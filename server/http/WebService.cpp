@@ -349,7 +349,7 @@ std::optional<Response> WebService::Route(const Request& request, const std::str
   if (route == "user") {
     switch (request.method()) {
       case http::verb::post: return CreateUser(request, env, client);
-      case http::verb::get: return GetUser(request, env, target);
+      case http::verb::get: return GetUser(request, env, target, reply);
       case http::verb::patch: PatchUser(request, env, reply); return std::nullopt;
       default: {
         auto res = Fail(request, http::status::method_not_allowed, "use GET, POST or PATCH");
@@ -465,7 +465,8 @@ std::optional<std::pair<UserRow, Json>> WebService::Load(const std::string& env,
   throw std::runtime_error("record kept changing while its terms were turned");
 }
 
-Response WebService::GetUser(const Request& request, const std::string& env, const Target& target) {
+std::optional<Response> WebService::GetUser(const Request& request, const std::string& env, const Target& target,
+                                            const Reply& reply) {
   const std::string* id = target.Param("id");
   if (!id || id->empty()) return Fail(request, http::status::bad_request, "id is missing");
   if (id->size() > kIdMax) return Fail(request, http::status::not_found, "no such record");
@@ -474,12 +475,29 @@ Response WebService::GetUser(const Request& request, const std::string& env, con
   // and no term has turned since.
   if (auto entry = CachedOwner(request, env); entry && entry->id == *id) {
     auto now = Now();
-    if (entry->ratingTerm == RatingTerm(now) && entry->soloTerm == SoloTerm(now) &&
-        store_->Revision(env, *id) == std::optional<std::int64_t>(entry->revision)) {
-      return JsonText(request, "{\"user\":" + entry->record + "}");
+    if (entry->ratingTerm == RatingTerm(now) && entry->soloTerm == SoloTerm(now)) {
+      store_->RevisionAsync(env, *id, [this, &request, env, entry, reply](std::optional<std::int64_t> revision,
+                                                                         std::exception_ptr error) {
+        try {
+          if (error) std::rethrow_exception(error);
+          if (revision == std::optional<std::int64_t>(entry->revision)) {
+            reply(JsonText(request, "{\"user\":" + entry->record + "}"));
+          } else {
+            reply(LoadUser(request, env, entry->id));
+          }
+        } catch (const std::exception& e) {
+          std::cerr << "request failed: GET /" << env << "/user: " << Printable(e.what(), 300) << std::endl;
+          reply(Fail(request, http::status::internal_server_error, "internal error"));
+        }
+      });
+      return std::nullopt;
     }
   }
-  auto loaded = Load(env, *id);
+  return LoadUser(request, env, *id);
+}
+
+Response WebService::LoadUser(const Request& request, const std::string& env, const std::string& id) {
+  auto loaded = Load(env, id);
   if (!loaded) return Fail(request, http::status::not_found, "no such record");
   bool own = Owns(request, loaded->first);
   if (own) {

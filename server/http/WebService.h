@@ -82,7 +82,11 @@ class WebService {
   Response CreateUser(const Request& request, const std::string& env, const std::string& client);
   // The client's address: the peer, or what a trusted proxy says it is.
   std::string ClientAddress(const Request& request, const tcp::endpoint& remote) const;
-  Response GetUser(const Request& request, const std::string& env, const Target& target);
+  // Empty when the answer goes out through `reply` later.
+  std::optional<Response> GetUser(const Request& request, const std::string& env, const Target& target,
+                                  const Reply& reply);
+  // A record read (and moved to the current terms) from the store.
+  Response LoadUser(const Request& request, const std::string& env, const std::string& id);
   void PatchUser(const Request& request, const std::string& env, const Reply& reply);
   // One conditional write of a PATCH; on a lost race reads the record again
   // and tries anew (from the store's thread).

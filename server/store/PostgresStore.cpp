@@ -1,6 +1,12 @@
 #include "server/store/PostgresStore.h"
 
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 #include <pqxx/pqxx>
 #include <stdexcept>
 
@@ -75,6 +81,7 @@ class PostgresConnection {
                  "rating_term = $8, solo_term = $9, solo_point = $10, point_total = $11, record = $12, "
                  "updated_at = $13 WHERE env = $1 AND id = $2 AND revision = $3 RETURNING revision");
     conn.prepare("revision", "SELECT revision FROM users WHERE env = $1 AND id = $2");
+    conn.prepare("revisions", "SELECT id, revision FROM users WHERE env = $1 AND id = ANY($2::text[])");
     conn.prepare("top_level", std::string(kTopColumns) + "WHERE env = $1 ORDER BY level DESC, id ASC LIMIT $2");
     conn.prepare("top_rating", std::string(kTopColumns) +
                                    "WHERE env = $1 AND rating_term = $2 ORDER BY rating DESC, id ASC LIMIT $3");
@@ -128,6 +135,103 @@ class PostgresWriter {
   std::optional<pqxx::nontransaction> single_;
 };
 
+// Answers the revision checks queued meanwhile with one query per
+// environment on a connection of its own: a round trip for many checks.
+class PostgresRevisionReader {
+ public:
+  PostgresRevisionReader(const std::string& url, const std::string& schema)
+      : url_(url), schema_(schema), conn_(std::make_unique<PostgresConnection>(url, schema)), thread_([this] { Loop(); }) {}
+  ~PostgresRevisionReader() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+  void Submit(std::string env, std::string id, Store::RevisionDone done) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(Check{std::move(env), std::move(id), std::move(done)});
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  struct Check {
+    std::string env, id;
+    Store::RevisionDone done;
+  };
+
+  // An array literal whatever the ids hold (they are checked text, but may
+  // hold quotes, commas or braces).
+  static std::string ArrayLiteral(const std::vector<const Check*>& checks) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      if (i) out += ',';
+      out += '"';
+      for (char c : checks[i]->id) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+    }
+    return out + "}";
+  }
+
+  void Loop() {
+    std::vector<Check> batch;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        while (!queue_.empty() && batch.size() < 512) {
+          batch.push_back(std::move(queue_.front()));
+          queue_.pop_front();
+        }
+      }
+      std::map<std::string, std::vector<const Check*>> byEnv;
+      for (const auto& c : batch) byEnv[c.env].push_back(&c);
+      for (auto& [env, checks] : byEnv) {
+        std::map<std::string, std::int64_t> found;
+        std::exception_ptr error;
+        try {
+          if (!conn_) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
+          pqxx::nontransaction tx(conn_->conn);
+          auto r = tx.exec_prepared("revisions", env, ArrayLiteral(checks));
+          for (const auto& f : r) found[f[0].as<std::string>()] = f[1].as<std::int64_t>();
+        } catch (...) {
+          error = std::current_exception();
+          if (conn_ && !conn_->conn.is_open()) conn_.reset();
+        }
+        for (const Check* c : checks) {
+          try {
+            if (error) {
+              c->done(std::nullopt, error);
+            } else {
+              auto it = found.find(c->id);
+              c->done(it == found.end() ? std::nullopt : std::optional<std::int64_t>(it->second), nullptr);
+            }
+          } catch (...) {
+            // A caller's callback must not stop the reader.
+          }
+        }
+      }
+      batch.clear();
+    }
+  }
+
+  std::string url_, schema_;
+  std::unique_ptr<PostgresConnection> conn_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Check> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 namespace {
 
 bool RunUpdate(pqxx::transaction_base& tx, const std::string& env, const UserRow& row,
@@ -175,10 +279,14 @@ PostgresStore::PostgresStore(const std::string& url, const std::string& schema, 
   pool_ = std::make_unique<ConnectionPool<PostgresConnection>>(
       [url, schema] { return std::make_unique<PostgresConnection>(url, schema); }, poolSize);
   writer_ = std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema));
+  revisions_ = std::make_unique<PostgresRevisionReader>(url, schema);
 }
 
 // The writer goes first: it commits what is still queued.
-PostgresStore::~PostgresStore() { writer_.reset(); }
+PostgresStore::~PostgresStore() {
+  writer_.reset();
+  revisions_.reset();
+}
 
 bool PostgresStore::Insert(const std::string& env, const UserRow& row) {
   return WithConnection([&](pqxx::connection& c) {
@@ -241,6 +349,10 @@ void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std:
   writer_->Submit([env, row, expectedRevision,
                    updated](PostgresWriter& w) { *updated = RunUpdate(w.Tx(), env, row, expectedRevision); },
                   [updated, done = std::move(done)](std::exception_ptr error) { done(!error && *updated, error); });
+}
+
+void PostgresStore::RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) {
+  revisions_->Submit(env, id, std::move(done));
 }
 
 std::optional<std::int64_t> PostgresStore::Revision(const std::string& env, const std::string& id) {

@@ -15,6 +15,7 @@ namespace server {
 
 class PostgresConnection;
 class PostgresWriter;
+class PostgresRevisionReader;
 
 class PostgresStore : public Store {
  public:
@@ -29,6 +30,7 @@ class PostgresStore : public Store {
   void UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
                    UpdateDone done) override;
   std::optional<std::int64_t> Revision(const std::string& env, const std::string& id) override;
+  void RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) override;
   std::vector<RankingRow> Top(const std::string& env, RankingKind kind, const std::string& term,
                               int limit) override;
   std::string Describe() const override;
@@ -44,6 +46,7 @@ class PostgresStore : public Store {
   std::string schema_;
   std::unique_ptr<ConnectionPool<PostgresConnection>> pool_;
   std::unique_ptr<GroupCommitter<PostgresWriter>> writer_;
+  std::unique_ptr<PostgresRevisionReader> revisions_;
 };
 
 }  // namespace server

@@ -163,7 +163,9 @@ class SqliteConnection {
 // The writer's session for GroupCommitter.
 class SqliteWriter {
  public:
-  explicit SqliteWriter(const std::string& path) : conn(path) {}
+  // The writer leaves checkpoints to the checkpoint thread, so that copying
+  // the log into the database never delays a commit.
+  explicit SqliteWriter(const std::string& path) : conn(path) { conn.Exec("PRAGMA wal_autocheckpoint=0"); }
   void Begin() { conn.Exec("BEGIN IMMEDIATE"); }
   void Commit() { conn.Exec("COMMIT"); }
   void Rollback() {
@@ -202,11 +204,47 @@ SqliteStore::SqliteStore(const std::string& path, int poolSize) : path_(path) {
     auto conn = pool_->Acquire();
     conn->Exec(kSchema);
   }
-  if (path != ":memory:") writer_ = std::make_unique<GroupCommitter<SqliteWriter>>(std::make_unique<SqliteWriter>(path));
+  if (path != ":memory:") {
+    writer_ = std::make_unique<GroupCommitter<SqliteWriter>>(std::make_unique<SqliteWriter>(path));
+    checkpointer_ = std::thread([this, path] { Checkpoints(path); });
+  }
 }
 
 // The writer goes first: it commits what is still queued.
-SqliteStore::~SqliteStore() { writer_.reset(); }
+SqliteStore::~SqliteStore() {
+  writer_.reset();
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointCv_.notify_one();
+    checkpointer_.join();
+  }
+}
+
+void SqliteStore::Checkpoints(const std::string& path) {
+  // A passive checkpoint waits for nobody: it copies what readers no longer
+  // need, and the log starts over once all of it has been copied.
+  try {
+    SqliteConnection conn(path);
+    std::unique_lock lock(checkpointMutex_);
+    while (!stopping_) {
+      checkpointCv_.wait_for(lock, std::chrono::milliseconds(200));
+      lock.unlock();
+      try {
+        conn.Exec("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const std::exception&) {
+        // Busy or failing now: the next round tries again.
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    conn.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (const std::exception&) {
+    // A store that cannot checkpoint still works; the log only grows.
+  }
+}
 
 namespace {
 

@@ -5,8 +5,11 @@
 // thread that commits the writes queued meanwhile together (GroupCommit.h).
 // Each connection keeps its prepared statements.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/store/ConnectionPool.h"
 #include "server/store/GroupCommit.h"
@@ -38,6 +41,12 @@ class SqliteStore : public Store {
   std::unique_ptr<ConnectionPool<SqliteConnection>> pool_;
   // Empty for ":memory:", whose one connection does everything.
   std::unique_ptr<GroupCommitter<SqliteWriter>> writer_;
+  // Copies the write-ahead log into the database every 200 ms.
+  void Checkpoints(const std::string& path);
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointCv_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace server

@@ -79,6 +79,19 @@ class Store {
     }
     done(updated, nullptr);
   }
+  // Revision() reported through `done` (perhaps on another thread); stores
+  // with slow round trips answer many such checks with one query.
+  using RevisionDone = std::function<void(std::optional<std::int64_t> revision, std::exception_ptr error)>;
+  virtual void RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) {
+    std::optional<std::int64_t> revision;
+    try {
+      revision = Revision(env, id);
+    } catch (...) {
+      done(std::nullopt, std::current_exception());
+      return;
+    }
+    done(revision, nullptr);
+  }
   // The stored revision of a record (a cheap check of a cached copy); empty
   // when the record is missing.
   virtual std::optional<std::int64_t> Revision(const std::string& env, const std::string& id) {
