@@ -104,12 +104,24 @@ class PostgresWriter {
   void Begin() {
     single_.reset();
     batch_.emplace(conn_->conn);
+    pipeline_.emplace(*batch_);
   }
   void Commit() {
+    // The batch's statements went out without waiting for each answer.
+    pipeline_->complete();
+    for (auto& [id, updated] : pending_) *updated = pipeline_->retrieve(id).size() == 1;
+    pending_.clear();
+    pipeline_.reset();
     batch_->commit();
     batch_.reset();
   }
   void Rollback() {
+    pending_.clear();
+    try {
+      if (pipeline_) pipeline_->cancel();
+    } catch (...) {
+    }
+    pipeline_.reset();
     try {
       if (batch_) batch_->abort();
     } catch (...) {
@@ -117,21 +129,42 @@ class PostgresWriter {
     batch_.reset();
   }
   void Recover() {
-    batch_.reset();
+    Rollback();
     single_.reset();
     if (!conn_->conn.is_open()) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
   }
-  // Where the statements of a write run.
-  pqxx::transaction_base& Tx() {
-    if (batch_) return *batch_;
-    if (!single_) single_.emplace(conn_->conn);
-    return *single_;
+
+  // One conditional update; `updated` is set once its answer is in (at
+  // once alone, at the commit in a batch).
+  void Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+              const std::shared_ptr<bool>& updated) {
+    if (!batch_) {
+      if (!single_) single_.emplace(conn_->conn);
+      auto r = single_->exec_prepared("update", env, row.id, expectedRevision, row.nickname, row.iconId, row.level,
+                                      row.rating, row.ratingTerm, row.soloTerm, row.soloPoint, row.pointInTotal,
+                                      row.record, row.updatedAt);
+      *updated = r.size() == 1;
+      return;
+    }
+    // A pipeline takes query text only: every value is quoted by the library.
+    pqxx::work& tx = *batch_;
+    std::string expected = std::to_string(expectedRevision);
+    std::string sql = "UPDATE users SET revision = " + expected + " + 1, nickname = " + tx.quote(row.nickname) +
+                      ", icon_id = " + tx.quote(row.iconId) + ", level = " + std::to_string(row.level) +
+                      ", rating = " + std::to_string(row.rating) + ", rating_term = " + tx.quote(row.ratingTerm) +
+                      ", solo_term = " + tx.quote(row.soloTerm) + ", solo_point = " + std::to_string(row.soloPoint) +
+                      ", point_total = " + std::to_string(row.pointInTotal) + ", record = " + tx.quote(row.record) +
+                      ", updated_at = " + std::to_string(row.updatedAt) + " WHERE env = " + tx.quote(env) +
+                      " AND id = " + tx.quote(row.id) + " AND revision = " + expected + " RETURNING revision";
+    pending_.emplace_back(pipeline_->insert(sql), updated);
   }
 
  private:
   std::string url_, schema_;
   std::unique_ptr<PostgresConnection> conn_;
   std::optional<pqxx::work> batch_;
+  std::optional<pqxx::pipeline> pipeline_;
+  std::vector<std::pair<pqxx::pipeline::query_id, std::shared_ptr<bool>>> pending_;
   std::optional<pqxx::nontransaction> single_;
 };
 
@@ -234,13 +267,6 @@ class PostgresRevisionReader {
 
 namespace {
 
-bool RunUpdate(pqxx::transaction_base& tx, const std::string& env, const UserRow& row,
-               std::int64_t expectedRevision) {
-  auto r = tx.exec_prepared("update", env, row.id, expectedRevision, row.nickname, row.iconId, row.level, row.rating,
-                            row.ratingTerm, row.soloTerm, row.soloPoint, row.pointInTotal, row.record, row.updatedAt);
-  return r.size() == 1;
-}
-
 pqxx::result InsertRow(pqxx::work& tx, const std::string& env, const UserRow& r) {
   return tx.exec_prepared("insert", env, r.id, r.client, r.tokenHash, r.revision, r.nickname, r.iconId, r.level,
                           r.rating, r.ratingTerm, r.soloTerm, r.soloPoint, r.pointInTotal, r.record, r.createdAt,
@@ -338,16 +364,18 @@ std::optional<UserRow> PostgresStore::Find(const std::string& env, const std::st
 }
 
 bool PostgresStore::Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) {
-  bool updated = false;
-  writer_->Run([&](PostgresWriter& w) { updated = RunUpdate(w.Tx(), env, row, expectedRevision); });
-  return updated;
+  auto updated = std::make_shared<bool>(false);
+  writer_->Run([&](PostgresWriter& w) { w.Update(env, row, expectedRevision, updated); });
+  return *updated;
 }
 
 void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
                                 UpdateDone done) {
   auto updated = std::make_shared<bool>(false);
-  writer_->Submit([env, row, expectedRevision,
-                   updated](PostgresWriter& w) { *updated = RunUpdate(w.Tx(), env, row, expectedRevision); },
+  writer_->Submit([env, row, expectedRevision, updated](PostgresWriter& w) {
+    *updated = false;
+    w.Update(env, row, expectedRevision, updated);
+  },
                   [updated, done = std::move(done)](std::exception_ptr error) { done(!error && *updated, error); });
 }
 
