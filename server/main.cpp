@@ -1,6 +1,10 @@
 // brickfield-server: the game's web service and room relay on one port.
 #include <boost/asio/signal_set.hpp>
 #include <algorithm>
+#include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -106,6 +110,20 @@ int main(int argc, char** argv) {
     relay->Accept(std::move(stream), std::move(request));
   });
   listener->Run();
+#ifdef __GLIBC__
+  // Memory freed after a burst (floods, large bodies) stays in the
+  // allocator's per-thread arenas; hand it back to the system now and then.
+  server::asio::steady_timer trim(ioc);
+  std::function<void()> trimLater = [&] {
+    trim.expires_after(std::chrono::seconds(10));
+    trim.async_wait([&](const boost::system::error_code& ec) {
+      if (ec) return;
+      malloc_trim(0);
+      trimLater();
+    });
+  };
+  trimLater();
+#endif
   server::asio::signal_set signals(ioc, SIGINT, SIGTERM);
   signals.async_wait([&](auto, int) { ioc.stop(); });
   std::cout << "brickfield-server: " << keyNote << "\n"
