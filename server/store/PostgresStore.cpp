@@ -1,5 +1,6 @@
 #include "server/store/PostgresStore.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -33,7 +34,7 @@ CREATE TABLE IF NOT EXISTS users (
   created_at BIGINT NOT NULL,
   updated_at BIGINT NOT NULL,
   PRIMARY KEY (env, id)
-);
+) WITH (fillfactor = 80);  -- room on each page for updates that need no index change
 -- Each ranking index also carries the listed columns, so that a ranking can
 -- be read from its index alone.
 CREATE INDEX IF NOT EXISTS users_by_level ON users (env, level DESC, id)
@@ -304,13 +305,19 @@ PostgresStore::PostgresStore(const std::string& url, const std::string& schema, 
   }
   pool_ = std::make_unique<ConnectionPool<PostgresConnection>>(
       [url, schema] { return std::make_unique<PostgresConnection>(url, schema); }, poolSize);
-  writer_ = std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema));
+  // PostgreSQL runs each connection's statements on one process: a few
+  // writers in parallel, each grouping its share of the updates (a record
+  // always goes to the same writer).
+  for (int i = 0; i < std::clamp(poolSize, 1, 8); ++i) {
+    writers_.push_back(
+        std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema)));
+  }
   revisions_ = std::make_unique<PostgresRevisionReader>(url, schema);
 }
 
 // The writer goes first: it commits what is still queued.
 PostgresStore::~PostgresStore() {
-  writer_.reset();
+  writers_.clear();
   revisions_.reset();
 }
 
@@ -363,16 +370,20 @@ std::optional<UserRow> PostgresStore::Find(const std::string& env, const std::st
   });
 }
 
+GroupCommitter<PostgresWriter>& PostgresStore::WriterOf(const std::string& id) {
+  return *writers_[std::hash<std::string>{}(id) % writers_.size()];
+}
+
 bool PostgresStore::Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) {
   auto updated = std::make_shared<bool>(false);
-  writer_->Run([&](PostgresWriter& w) { w.Update(env, row, expectedRevision, updated); });
+  WriterOf(row.id).Run([&](PostgresWriter& w) { w.Update(env, row, expectedRevision, updated); });
   return *updated;
 }
 
 void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
                                 UpdateDone done) {
   auto updated = std::make_shared<bool>(false);
-  writer_->Submit([env, row, expectedRevision, updated](PostgresWriter& w) {
+  WriterOf(row.id).Submit([env, row, expectedRevision, updated](PostgresWriter& w) {
     *updated = false;
     w.Update(env, row, expectedRevision, updated);
   },

@@ -1,11 +1,13 @@
 #pragma once
 // Records in PostgreSQL through libpqxx, with a pool of connections that each
-// prepare the statements once. Updates go to one writer connection that
-// commits the updates queued meanwhile in one transaction (GroupCommit.h);
-// alone, an update is one statement that commits by itself.
+// prepare the statements once. Updates go to a few writer connections (by
+// record id), each committing the updates queued meanwhile in one
+// transaction (GroupCommit.h); alone, an update is one statement that
+// commits by itself.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/store/ConnectionPool.h"
 #include "server/store/GroupCommit.h"
@@ -45,7 +47,8 @@ class PostgresStore : public Store {
   std::string described_;
   std::string schema_;
   std::unique_ptr<ConnectionPool<PostgresConnection>> pool_;
-  std::unique_ptr<GroupCommitter<PostgresWriter>> writer_;
+  GroupCommitter<PostgresWriter>& WriterOf(const std::string& id);
+  std::vector<std::unique_ptr<GroupCommitter<PostgresWriter>>> writers_;
   std::unique_ptr<PostgresRevisionReader> revisions_;
 };
 
