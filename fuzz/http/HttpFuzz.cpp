@@ -28,6 +28,22 @@ struct Harness {
   std::shared_ptr<Listener> listener;
 
   Harness() {
+    Reset();
+    ListenerOptions lo;
+    lo.bodyLimit = 64 * 1024;
+    lo.headerLimit = 8 * 1024;
+    lo.log = [](const std::string&) {};
+    AsyncHttpHandler handler = [this](const Request& r, const tcp::endpoint& e, Reply reply) {
+      service->HandleAsync(r, e, std::move(reply));
+    };
+    // Bound to loopback only because a listener needs an address; it never
+    // accepts: inputs come in through Serve().
+    listener = std::make_shared<Listener>(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), handler, lo);
+  }
+
+  // A fresh, empty store now and then, so that records made by earlier
+  // inputs do not pile up and slow every later one.
+  void Reset() {
     auto store = std::make_shared<SqliteStore>(":memory:", 1);
     WebServiceOptions options;
     options.appProofKey = "fuzz-app-proof-key-0123456789";
@@ -36,17 +52,8 @@ struct Harness {
     options.versions["stg"] = Json{{"latest_app_version_ios", "1.0"}, {"latest_app_version_android", "1.0"},
                                    {"updated_date", ""}, {"relay_matching", "1"}};
     service = std::make_shared<WebService>(store, std::move(options));
-    ListenerOptions lo;
-    lo.bodyLimit = 64 * 1024;
-    lo.headerLimit = 8 * 1024;
-    lo.log = [](const std::string&) {};
-    AsyncHttpHandler handler = [svc = service](const Request& r, const tcp::endpoint& e, Reply reply) {
-      svc->HandleAsync(r, e, std::move(reply));
-    };
-    // Bound to loopback only because a listener needs an address; it never
-    // accepts: inputs come in through Serve().
-    listener = std::make_shared<Listener>(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), handler, lo);
   }
+  std::size_t inputs = 0;
 };
 
 Harness& Get() {
@@ -64,6 +71,7 @@ void Drain(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Harness& h = Get();
+  if (++h.inputs % 128 == 0) h.Reset();
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
   ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
