@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Realtime rooms share the port: WebSocket upgrades on /relay.
-  auto relay = server::RelayService::Create(server::RelayOptions{});
+  auto relay = server::RelayService::Create(config.relay);
   listener->AddUpgradeHandler("/relay", [relay](server::beast::tcp_stream stream, server::Request request) {
     relay->Accept(std::move(stream), std::move(request));
   });

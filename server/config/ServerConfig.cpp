@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "server/http/Crypto.h"
+#include "server/relay/RelayConfig.h"
 
 namespace server {
 
@@ -79,6 +80,7 @@ std::string UsageText() {
          "phrase_max, trusted_proxies, log_requests,\n"
          "version ({\"stg\": {...}, \"prod\": {...}} or one record for both; each with latest_app_version_ios,\n"
          "latest_app_version_android, updated_date, relay_matching).\n"
+         "Room relay keys (numbers; see docs/relay-protocol.md): " + RelayConfigKeys() + ".\n"
          "Without an app proof key the server makes one in DATA_DIR/app-proof.key; the app must be built\n"
          "with the same key.\n";
 }
@@ -146,6 +148,9 @@ void LoadConfigFile(const std::string& path, ServerConfig& config) {
       config.versions["prod"] = one;
     }
   }
+
+  // ---- room relay keys
+  ApplyRelayConfig(nlohmann::json::parse(j.dump()), config.relay);
 }
 
 std::optional<int> ParseCommandLine(int argc, char** argv, ServerConfig& config, std::ostream& out,

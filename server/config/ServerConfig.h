@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/relay/RelayOptions.h"
+
 namespace server {
 
 struct ServerConfig {
@@ -37,6 +39,9 @@ struct ServerConfig {
   std::vector<std::string> trustedProxies;
   // Version record of each environment ("stg", "prod").
   std::map<std::string, nlohmann::ordered_json> versions;
+
+  // ---- room relay: every limit and timing, keys "relay_..." (server/relay/RelayConfig.h)
+  RelayOptions relay;
 };
 
 // Applies a configuration file; throws std::runtime_error naming the fault.

@@ -2,6 +2,8 @@
 // One client connection of the relay: the WebSocket stream, its ordered
 // output queue, the rate window and the ping/silence timer. Everything about
 // rooms lives in RelayService; the fields marked below belong to it.
+// Everything the session reads arrives on its strand, so those fields are
+// only ever touched there.
 #include <atomic>
 // Boost 1.74 asio needs <utility> first in C++20.
 #include <utility>
@@ -39,12 +41,17 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Announced by the client before it goes to the background: silence is
   // tolerated up to `keepAlive` instead of the usual drop timeout.
   void SetPaused(bool paused) { paused_ = paused; }
+  // Unsent output, in bytes.
+  std::size_t QueuedBytes() const { return queuedBytes_.load(); }
+  // Forgets the unsent output and closes the socket (the output budget is
+  // spent); returns the bytes freed.
+  std::size_t Drop();
 
-  // Guarded by the service's mutex.
+  // The service's, touched on this session's strand only.
   std::string appVersion;
   bool connected = false;
   std::chrono::milliseconds keepAlive{0};
-  RelayRoom* room = nullptr;
+  std::shared_ptr<RelayRoom> room;
   int actor = 0;
 
  private:
@@ -72,13 +79,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   std::mutex outMutex_;
   std::deque<Out> out_;
-  std::size_t queuedBytes_ = 0;
+  std::atomic<std::size_t> queuedBytes_{0};  // changed under outMutex_
   bool writing_ = false;
   bool closing_ = false;
 
   std::atomic<std::int64_t> lastHeardMs_{0};
   std::atomic<bool> paused_{false};
   std::int64_t closingSinceMs_ = 0;  // strand only
+  std::int64_t openedMs_ = 0;        // strand only
   std::int64_t windowStartMs_ = 0;   // strand only
   int windowCount_ = 0;              // strand only
   bool open_ = false;                // strand only: handshake done, reading
