@@ -40,6 +40,7 @@ const Key kKeys[] = {
     {"relay_max_room_list", 0, 100000, SetField<&RelayOptions::maxRoomList>},
     {"relay_max_queued_bytes", 1024, 1024 * kMiB, SetField<&RelayOptions::maxQueuedBytes>},
     {"relay_max_total_queued_bytes", 1024, 64 * 1024 * kMiB, SetField<&RelayOptions::maxTotalQueuedBytes>},
+    {"relay_socket_send_buffer_bytes", 0, 64 * kMiB, SetField<&RelayOptions::socketSendBuffer>},
     {"relay_random_join_scan", 1, 1e7, SetField<&RelayOptions::randomJoinScan>},
     {"relay_ping_interval_ms", 10, 3600e3, SetField<&RelayOptions::pingInterval>},
     {"relay_drop_timeout_ms", 10, 3600e3, SetField<&RelayOptions::dropTimeout>},

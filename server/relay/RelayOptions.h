@@ -25,6 +25,11 @@ struct RelayOptions {
   std::size_t maxRoomList = 100;                  // rooms in one room list reply (also cut to maxMessageBytes)
   std::size_t maxQueuedBytes = 256 * 1024;        // unsent output of one client: beyond, it is dropped
   std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // unsent output of all clients: the largest queues go first
+  // Kernel send buffer of each relay socket (0: the kernel's own sizing,
+  // which grows to megabytes on loopback). Game messages are small; a fixed
+  // buffer keeps what a client that does not read can hold in the kernel
+  // small too, and the rest shows in the output queues where it is counted.
+  std::size_t socketSendBuffer = 128 * 1024;
   std::size_t randomJoinScan = 64;  // rooms a random join examines at most (more than one expected key only)
   std::chrono::milliseconds pingInterval{2000};   // WebSocket ping to an idle client
   std::chrono::milliseconds dropTimeout{10000};   // silence after which a client is dropped

@@ -311,6 +311,7 @@ void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Re
       if (!shortest) break;
       std::size_t examined = 0;
       for (const auto& [serial, room] : *shortest) {
+        ++randomExamined_;
         // With one expected key every room filed under it fits; with more, the
         // others are checked against the room's own entries, within a bound.
         bool fits = wanted.size() == 1 ||

@@ -40,6 +40,8 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   std::size_t ClientCount() const;
   // Unsent output of all clients, in bytes.
   std::size_t QueuedBytes() const { return queued_.load(); }
+  // Rooms random joins have looked at since the start (the index's work).
+  std::uint64_t RandomJoinExamined() const { return randomExamined_.load(); }
 
   // Called by sessions.
   bool Admit();
@@ -99,6 +101,7 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   std::atomic<std::size_t> clientCount_{0};  // admitted connections
   std::atomic<std::size_t> queued_{0};
   std::atomic<bool> shedding_{false};
+  std::atomic<std::uint64_t> randomExamined_{0};
   std::atomic<std::int64_t> lastFullLogMs_{0};
   std::atomic<std::size_t> refusedFull_{0};
 };

@@ -32,6 +32,10 @@ void RelaySession::Start(Request request) {
   // Small messages both ways: never wait for Nagle's algorithm.
   beast::error_code ec;
   beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+  if (options.socketSendBuffer > 0) {
+    beast::get_lowest_layer(ws_).socket().set_option(
+        asio::socket_base::send_buffer_size(static_cast<int>(options.socketSendBuffer)), ec);
+  }
   lastHeardMs_ = NowMs();
   admitted_ = service_->Admit();
   ws_.async_accept(request, beast::bind_front_handler(&RelaySession::OnAccept, shared_from_this()));
