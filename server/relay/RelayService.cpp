@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -149,10 +150,6 @@ void RelayService::Remove(const std::shared_ptr<RelaySession>& session) {
     sessions_.erase(session.get());
   }
   Exit(session);
-}
-
-void RelayService::AddQueued(std::size_t bytes) {
-  if (queued_.fetch_add(bytes) + bytes > options_.maxTotalQueuedBytes) Shed();
 }
 
 void RelayService::Shed() {
@@ -502,10 +499,25 @@ void RelayService::OnEvent(const std::shared_ptr<RelaySession>& s, const RelayRe
   text.reserve(text.size() + r.data.size() + kStampBytes);
   text += r.data;
   text += R"(,"t":)";
-  std::lock_guard roomLock(room->mutex);
-  text += std::to_string(clock_.Now());
-  text += '}';
-  Broadcast(*room, std::make_shared<const std::string>(std::move(text)), r.toAll ? nullptr : s.get());
+  // Queued in the room's order under its lock; the writes start after it.
+  std::array<std::shared_ptr<RelaySession>, 4> few;
+  std::vector<std::shared_ptr<RelaySession>> many;
+  std::size_t n = 0;
+  {
+    std::lock_guard roomLock(room->mutex);
+    text += std::to_string(clock_.Now());
+    text += '}';
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    for (const auto& p : room->players) {
+      if ((!r.toAll && p.session == s) || !p.session->Enqueue(shared)) continue;
+      if (n < few.size())
+        few[n++] = p.session;
+      else
+        many.push_back(p.session);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) few[i]->Kick();
+  for (auto& p : many) p->Kick();
 }
 
 void RelayService::OnRoomList(const std::shared_ptr<RelaySession>& s) {

@@ -51,8 +51,12 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   void Refuse(const std::shared_ptr<RelaySession>& session, const std::string& request, int code,
               const std::string& message);
   void Remove(const std::shared_ptr<RelaySession>& session);
-  void AddQueued(std::size_t bytes);
+  // Output accounting; AddQueued says whether the total is over the budget
+  // (then Shed, outside the session's lock).
+  bool AddQueued(std::size_t bytes) { return queued_.fetch_add(bytes) + bytes > options_.maxTotalQueuedBytes; }
   void SubQueued(std::size_t bytes) { queued_.fetch_sub(bytes); }
+  // Drops the largest output queues until the total is well inside the budget.
+  void Shed();
 
  private:
   using Json = nlohmann::json;
@@ -73,8 +77,6 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   void Reindex(RelayRoom& room);
   // Takes the room's mutex itself.
   void Exit(const std::shared_ptr<RelaySession>& s);
-  // Drops the largest output queues until the total is well inside the budget.
-  void Shed();
   void Log(const std::string& line) const;
 
   Json RoomJson(const RelayRoom& room) const;

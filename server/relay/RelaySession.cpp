@@ -72,17 +72,18 @@ void RelaySession::OnRead(beast::error_code ec, std::size_t) {
     return;
   }
   lastHeardMs_ = NowMs();
-  std::string text = beast::buffers_to_string(buffer_.data());
-  buffer_.consume(buffer_.size());
-  bool binary = ws_.got_binary();
-  Read();
-  if (!admitted_ || Closing()) return;  // a client being closed gets nothing more relayed
-  if (!WithinRate()) return;
-  if (binary) {
-    service_->Refuse(shared_from_this(), "", RelayCode::BadRequest, "binary frames are not accepted");
-    return;
+  // Handled straight from the read buffer, then the next read starts: the
+  // session's messages are taken one at a time anyway.
+  if (admitted_ && !Closing() && WithinRate()) {  // a client being closed gets nothing more relayed
+    if (ws_.got_binary()) {
+      service_->Refuse(shared_from_this(), "", RelayCode::BadRequest, "binary frames are not accepted");
+    } else {
+      auto data = buffer_.cdata();
+      service_->Handle(shared_from_this(), std::string_view(static_cast<const char*>(data.data()), data.size()));
+    }
   }
-  service_->Handle(shared_from_this(), text);
+  buffer_.consume(buffer_.size());
+  Read();
 }
 
 bool RelaySession::WithinRate() {
@@ -113,6 +114,17 @@ void RelaySession::Send(std::shared_ptr<const std::string> text) {
   Push(std::move(out));
 }
 
+bool RelaySession::Enqueue(std::shared_ptr<const std::string> text) {
+  Out out;
+  out.text = std::move(text);
+  return Push(std::move(out), false);
+}
+
+void RelaySession::Kick() {
+  // Inline when this is the session's own strand (a sender's own copy).
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+}
+
 void RelaySession::Close(websocket::close_code code, std::string reason) {
   Out out;
   out.kind = Out::CloseFrame;
@@ -120,25 +132,24 @@ void RelaySession::Close(websocket::close_code code, std::string reason) {
   Push(std::move(out));
 }
 
-void RelaySession::Push(Out out) {
-  bool overflow = false, flush = false;
-  std::size_t added = 0, freed = 0;
+bool RelaySession::Push(Out out, bool kick) {
+  bool overflow = false, flush = false, overBudget = false;
+  std::size_t freed = 0;
   {
     std::lock_guard lock(outMutex_);
-    if (closing_) return;
+    if (closing_) return false;
     if (out.kind == Out::CloseFrame) closing_ = true;
-    if (out.text) {
-      added = out.text->size();
-      overflow = queuedBytes_.load() + added > service_->Options().maxQueuedBytes;
-    }
+    std::size_t added = out.text ? out.text->size() : 0;
+    overflow = queuedBytes_.load() + added > service_->Options().maxQueuedBytes;
     if (overflow) {
       // A client that does not read must not hold the server's memory.
       closing_ = true;
       out_.clear();
       freed = queuedBytes_.exchange(0);
-      added = 0;
     } else {
+      // Counted before the writer can see it, so the totals never dip below zero.
       queuedBytes_ += added;
+      overBudget = added && service_->AddQueued(added);
       out_.push_back(std::move(out));
       if (!writing_) writing_ = flush = true;
     }
@@ -146,10 +157,11 @@ void RelaySession::Push(Out out) {
   if (freed) service_->SubQueued(freed);
   if (overflow) {
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->HardClose(); });
-    return;
+    return false;
   }
-  if (flush) asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
-  if (added) service_->AddQueued(added);  // may shed the largest queues, this one included
+  if (overBudget) service_->Shed();  // may drop the largest queues, this one included
+  if (flush && kick) asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  return flush && !kick;
 }
 
 std::size_t RelaySession::Drop() {

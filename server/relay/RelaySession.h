@@ -36,6 +36,10 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Queues one text message; callable from any thread. Messages leave in the
   // order of the calls.
   void Send(std::shared_ptr<const std::string> text);
+  // The same in two steps, for a room that queues under its lock and starts
+  // the writes after it: true when Kick() must follow.
+  bool Enqueue(std::shared_ptr<const std::string> text);
+  void Kick();
   // Sends what is queued, then a close frame with `code` and `reason`.
   void Close(websocket::close_code code, std::string reason);
   // Announced by the client before it goes to the background: silence is
@@ -66,7 +70,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   void OnRead(beast::error_code ec, std::size_t bytes);
   bool WithinRate();
   bool Closing();
-  void Push(Out out);
+  // Queues `out`; with `kick`, starts the writer itself, else returns true
+  // when the caller must (Kick).
+  bool Push(Out out, bool kick = true);
   void Flush();
   void Tick();
   void HardClose();

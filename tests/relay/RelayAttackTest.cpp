@@ -469,3 +469,34 @@ TEST(RelayConfig, TheConfiguredRateIsTheOneApplied) {
   EXPECT_GE(pongs, 4);
   EXPECT_GE(limited, 1);
 }
+
+// The budget's count follows every queue exactly: busy rooms that read what
+// they get are never taken for offenders, and the count is back to zero after.
+TEST(RelayAttack, BusyRoomsThatReadAreNeverShed) {
+  server::RelayOptions options;
+  options.maxMessagesPerSecond = 1000000;
+  options.maxQueuedBytes = 64 * 1024;
+  options.maxTotalQueuedBytes = 64 * 1024;
+  RelayServer server(options);
+  std::vector<std::unique_ptr<TestClient>> clients;
+  std::vector<TestClient*> all;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<TestClient>(server.port, "v"));
+    all.push_back(clients.back().get());
+  }
+  ASSERT_TRUE(ConnectAll(all));
+  for (int i = 0; i < 8; i += 2) Pair(*all[i], *all[i + 1], "busy" + std::to_string(i));
+  const std::size_t rounds = 400;
+  for (std::size_t k = 0; k < rounds; ++k) {
+    for (auto* c : all) c->client.RaiseEvent(2, RelayValue::array({static_cast<int>(k), "payload"}), ReceiverGroup::All);
+    for (auto* c : all) c->client.Service();
+  }
+  EXPECT_TRUE(PumpUntil(all, [&] {
+    for (auto* c : all) {
+      if (c->rec.events.size() < 2 * rounds) return false;
+    }
+    return true;
+  }, 20000));
+  for (auto* c : all) EXPECT_TRUE(c->client.InRoom());
+  EXPECT_TRUE(PumpUntil(all, [&] { return server.service->QueuedBytes() == 0; }));
+}
