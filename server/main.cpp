@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   std::size_t descriptors = server::RaiseDescriptorLimit();
   std::size_t reserve = 64 + static_cast<std::size_t>(std::max(config.databasePool, static_cast<int>(threads)));
   std::size_t budget = descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2;
-  server::RelayOptions relayOptions{};
+  server::RelayOptions relayOptions = config.relay;
   server::ListenerOptions listenerOptions;
   listenerOptions.bodyLimit = config.bodyLimit;
   listenerOptions.headerLimit = config.headerLimit;

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "server/http/Crypto.h"
+#include "server/relay/RelayConfig.h"
 
 namespace server {
 
@@ -80,6 +81,7 @@ std::string UsageText() {
          "max_connections, max_connections_per_address, proof_replay_entries,\n"
          "version ({\"stg\": {...}, \"prod\": {...}} or one record for both; each with latest_app_version_ios,\n"
          "latest_app_version_android, updated_date, relay_matching).\n"
+         "Room relay keys (numbers; see docs/relay-protocol.md): " + RelayConfigKeys() + ".\n"
          "Without an app proof key the server makes one in DATA_DIR/app-proof.key; the app must be built\n"
          "with the same key.\n";
 }
@@ -153,6 +155,9 @@ void LoadConfigFile(const std::string& path, ServerConfig& config) {
       config.versions["prod"] = one;
     }
   }
+
+  // ---- room relay keys
+  ApplyRelayConfig(nlohmann::json::parse(j.dump()), config.relay);
 }
 
 std::optional<int> ParseCommandLine(int argc, char** argv, ServerConfig& config, std::ostream& out,

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/relay/RelayOptions.h"
+
 namespace server {
 
 struct ServerConfig {
@@ -48,6 +50,8 @@ struct ServerConfig {
   std::size_t maxConnectionsPerAddress = 256;  // 0: no cap; trusted proxies are exempt
   // --- App proof ---
   std::size_t proofReplayEntries = 1000000;  // proofs remembered to refuse repeats
+  // ---- room relay: every limit and timing, keys "relay_..." (server/relay/RelayConfig.h)
+  RelayOptions relay;
 };
 
 // Applies a configuration file; throws std::runtime_error naming the fault.
