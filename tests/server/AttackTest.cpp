@@ -408,6 +408,20 @@ TEST_P(AttackOnStores, AnAppProofCannotBeReplayed) {
 INSTANTIATE_TEST_SUITE_P(Stores, AttackOnStores, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          [](const auto& info) { return test::StoreName(info.param); });
 
+// An exception that escapes a handler is logged and the io thread serves
+// on, instead of ending the process.
+TEST(Attack, AnEscapedExceptionDoesNotEndTheIoLoop) {
+  server::asio::io_context ioc;
+  int after = 0;
+  server::asio::post(ioc, [] { throw std::length_error("field value too large"); });
+  server::asio::post(ioc, [&] { ++after; });
+  std::vector<std::string> lines;
+  server::RunIoContext(ioc, [&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(after, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("field value too large"), std::string::npos);
+}
+
 TEST(ProofLedger, RefusesRepeatsAndStaysWithinItsBound) {
   using Use = server::ProofLedger::Use;
   server::ProofLedger ledger(100);
