@@ -1,5 +1,6 @@
 #include "server/relay/RelayService.h"
 
+#include <malloc.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 
@@ -137,7 +138,23 @@ bool RelayService::Admit() {
   return false;
 }
 
-void RelayService::Release() { --clientCount_; }
+void RelayService::Release() {
+  --clientCount_;
+  MaybeTrim();
+}
+
+void RelayService::MaybeTrim() {
+  std::size_t clients = clientCount_.load();
+  std::size_t before = clientsAtTrim_.load();
+  if (clients >= before) {
+    if (clients > before) clientsAtTrim_.compare_exchange_strong(before, clients);  // remember the high mark
+    return;
+  }
+  std::int64_t now = SteadyMs(), last = lastTrimMs_.load();
+  if (now - last < 5000 || !lastTrimMs_.compare_exchange_strong(last, now)) return;
+  clientsAtTrim_ = clients;
+  malloc_trim(0);
+}
 
 void RelayService::Register(const std::shared_ptr<RelaySession>& session) {
   std::lock_guard lock(sessionsMutex_);

@@ -46,6 +46,7 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // Called by sessions.
   bool Admit();
   void Release();
+  void Idle() { MaybeTrim(); }  // a session's periodic tick
   void Register(const std::shared_ptr<RelaySession>& session);
   void Handle(const std::shared_ptr<RelaySession>& session, std::string_view text);
   void Refuse(const std::shared_ptr<RelaySession>& session, const std::string& request, int code,
@@ -78,6 +79,9 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // Takes the room's mutex itself.
   void Exit(const std::shared_ptr<RelaySession>& s);
   void Log(const std::string& line) const;
+  // Gives freed memory back to the system once the clients have dwindled
+  // (after a flood), at most every five seconds.
+  void MaybeTrim();
 
   Json RoomJson(const RelayRoom& room) const;
   static Json PlayersJson(const RelayRoom& room);
@@ -106,6 +110,8 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   std::atomic<std::uint64_t> randomExamined_{0};
   std::atomic<std::int64_t> lastFullLogMs_{0};
   std::atomic<std::size_t> refusedFull_{0};
+  std::atomic<std::int64_t> lastTrimMs_{0};
+  std::atomic<std::size_t> clientsAtTrim_{0};
 };
 
 }  // namespace server

@@ -243,6 +243,7 @@ void RelaySession::Tick() {
       ping.kind = Out::Ping;
       self->Push(std::move(ping));
     }
+    self->service_->Idle();
     self->Tick();
   });
 }

@@ -475,8 +475,10 @@ TEST(RelayConfig, TheConfiguredRateIsTheOneApplied) {
 TEST(RelayAttack, BusyRoomsThatReadAreNeverShed) {
   server::RelayOptions options;
   options.maxMessagesPerSecond = 1000000;
-  options.maxQueuedBytes = 64 * 1024;
-  options.maxTotalQueuedBytes = 64 * 1024;
+  // Everything the rooms below are sent (8 x 800 events of under 100 bytes)
+  // fits the budget: only a miscount can make the server shed.
+  options.maxQueuedBytes = 1024 * 1024;
+  options.maxTotalQueuedBytes = 2 * 1024 * 1024;
   RelayServer server(options);
   std::vector<std::unique_ptr<TestClient>> clients;
   std::vector<TestClient*> all;
