@@ -1,0 +1,421 @@
+#include "screens/stageselect/StageSelectView.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Resources.h"
+#include "engine/Text.h"
+#include "engine/Time.h"
+#include "match/Timer.h"
+#include "match/core/GameMode.h"
+#include "match/solo/NewSeasonMessage.h"
+#include "match/solo/SoloModeGameManager.h"
+#include "match/solo/SoloRecords.h"
+#include "services/NetworkErrorInfo.h"
+#include "services/RankingTerm.h"
+#include "services/User.h"
+#include "shell/AudioManager.h"
+#include "shell/ModalManager.h"
+#include "shell/Modals.h"
+#include "shell/RecycledList.h"
+#include "shell/RuleModal.h"
+#include "shell/ScreenBuilder.h"
+#include "shell/SinglePlayerStrings.h"
+#include "shell/SinglePlayerTheme.h"
+#include "shell/SoundEffect.h"
+#include "shell/Theme.h"
+#include "shell/ViewCatalog.h"
+#include "shell/ViewManager.h"
+
+int StageSelectView::s_MaxStageLevelInCurrentPage = 0;
+std::function<void()> StageSelectView::openTitle;
+std::function<void()> StageSelectView::openMainView;
+int StageSelectView::openStageCount = 0;
+
+namespace {
+
+const Theme& T() { return Theme::Current(); }
+const SinglePlayerTheme::StageSelect& S() { return SinglePlayerTheme::Current().stageSelect; }
+
+void GoToTitle() {
+  if (StageSelectView::openTitle) {
+    StageSelectView::openTitle();
+  } else {
+    ViewManager::ChangeToFirstView();
+  }
+}
+
+std::unique_ptr<Node> MakeCellRow() {
+  auto root = Ui::Root("Row");
+  auto* cell = root->AddComponent<StageCell>();
+  Ui::Fill(root.get(), Ui::Row("Row", {
+      Ui::Spacer(),
+      Ui::Button("Button", "").Size(S().cellButton).Font(T().font.button).Background(S().cellBack)
+          .TextColor(T().color.ink).Bind(cell->StageSelectButton).Bind(cell->StageSelectButtonText),
+      Ui::Image("FirstMedal", T().color.white).Size(S().medal).PassTouches().Bind(cell->firstMedal),
+      Ui::Image("SecondMedal", T().color.white).Size(S().medal).PassTouches().Bind(cell->secondMedal),
+      Ui::Spacer(),
+      Ui::Stack("Lock", {
+          Ui::Label("Caption", Str::Locked).Font(T().font.small).TextColor(T().color.white),
+      }).Overlay().Background(S().lockCover).Bind(cell->lockStageImage),
+  }).Spacing(T().space.buttons).PassTouches());
+  cell->firstMedal->sprite = Resources::LoadSprite("Medal/medal_3");
+  cell->secondMedal->sprite = Resources::LoadSprite("Medal/medal_1");
+  return root;
+}
+
+}  // namespace
+
+// --- StageCell ---------------------------------------------------------------
+
+void StageCell::SetStageLevel(int level) {
+  StageLevel = level;
+  if (StageSelectButtonText) StageSelectButtonText->SetText(Str::StageCaption.Get() + std::to_string(level));
+}
+
+void StageCell::SetActiveFirstMedal(bool isActive) {
+  if (firstMedal) firstMedal->GetNode()->SetActive(isActive);
+}
+
+void StageCell::SetActiveSecondMedal(bool isActive) {
+  if (secondMedal) secondMedal->GetNode()->SetActive(isActive);
+}
+
+void StageCell::UnLock(bool isUnlocked) {
+  if (lockStageImage) lockStageImage->SetActive(!isUnlocked);
+  if (StageSelectButton) {
+    StageSelectButton->interactable = isUnlocked;
+    if (auto* image = StageSelectButton->GetNode()->GetComponent<Image>())
+      image->color = isUnlocked ? S().cellBack : S().lockedCell;
+  }
+}
+
+void StageCell::SetButtonEvent(std::function<void()> action) {
+  action_ = std::move(action);
+  if (wired_ || !StageSelectButton) return;
+  wired_ = true;
+  StageSelectButton->onClick += [this] {
+    if (action_) action_();
+  };
+}
+
+// --- StageSelectView ---------------------------------------------------------
+
+int StageSelectView::FirstOfPage(int n) { return n % maxCellCount != 0 ? n - (n % maxCellCount) + 1 : n - 99; }
+
+std::unique_ptr<Node> StageSelectView::Build() {
+  const Theme& theme = T();
+  auto [root, view] = Ui::Screen<StageSelectView>("StageSelect");
+  const float edge = theme.space.screenEdge;
+  auto tool = [&](const char* name, const Phrase& caption, Vec2 size, Button*& bound) {
+    return Ui::Button(name, caption).Size(size).Font(theme.font.small).Background(theme.color.toolButton)
+        .TextColor(theme.color.toolButtonText).Bind(bound);
+  };
+  Ui::Fill(root.get(), Ui::Column("StageSelect", {
+      Ui::Row("Header", {
+          tool("Back", Str::Back, theme.size.backButton, view->toTitleViewButton),
+          Ui::Label("Title", Str::StageSelectTitle).Font(theme.font.title).TextColor(theme.color.ink).Flex(),
+          tool("HowToPlay", Str::Rules, theme.size.backButton, view->howToplayButton),
+      }).Height(theme.size.headerHeight).Padding({edge, edge, 0, 0}).Spacing(edge).Background(theme.color.secondBackground),
+      Ui::Row("RankRow", {
+          Ui::Stack("Rank", {
+              Ui::Image("RankImage", theme.color.white).Size(S().rankMedal).Place(Ui::Anchor::Center).PassTouches()
+                  .Bind(view->rankImage),
+              Ui::Label("RankLabel", "").Font(theme.font.body).TextColor(theme.color.ink).Bind(view->rankLabel),
+          }).Width(S().rankMedal.x),
+          Ui::Label("Term", "").Font(theme.font.small).TextColor(theme.color.ink).Flex().Bind(view->rankingTerm),
+          Ui::Label("Points", "").Font(theme.font.title).TextColor(theme.color.ink).Width(theme.size.headerTitleWidth)
+              .Align(TextAnchor::MiddleRight).Bind(view->pointLabel),
+      }).Height(S().rankRowHeight).Padding({edge * 2, edge * 2, 0, 0}).Spacing(edge),
+      Ui::Row("PageRow", {
+          tool("Previous", Str::PreviousPage, S().pageButton, view->toPreviousDivisionButton),
+          Ui::Label("Page", "").Font(theme.font.body).TextColor(theme.color.ink).Flex().Bind(view->pageLabel),
+          tool("Next", Str::NextPage, S().pageButton, view->toNextDivisionButton),
+      }).Height(S().pageRowHeight).Padding({edge, edge, 0, 0}).Spacing(edge),
+      Ui::Slot("Stages", [view] {
+        return RecycledList::Make("Stages", S().cellHeight, &MakeCellRow,
+                                  [view](Node* row, int index) { view->ShowCell(row, index); });
+      }).Flex().Bind(view->stageList),
+  }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
+    .PassTouches());
+  return std::move(root);
+}
+
+int StageSelectView::PlayableCount() const {
+  return openStageCount > 0 ? openStageCount : SoloRecords::Progress().PlayableStageCount();
+}
+
+void StageSelectView::Awake() {
+  // The cells are there as soon as the view is built.
+  const int last = PlayableCount();
+  CreateCells(last);
+  if (pageLabel) pageLabel->GetNode()->SetActive(last > maxCellCount);
+  UpdatePageLabel(FirstOfPage(last));
+  if (toNextDivisionButton) toNextDivisionButton->GetNode()->SetActive(false);
+  if (toPreviousDivisionButton) toPreviousDivisionButton->GetNode()->SetActive(last > maxCellCount);
+}
+
+void StageSelectView::Initialize() {
+  openedAt_ = Time::realtimeSinceStartup;
+  ModalManager::Open<LoadingModal>();
+  AudioManager::PlayBGM("Tutorial");
+  if (toTitleViewButton) toTitleViewButton->onClick += [] { GoToTitle(); };
+  if (howToplayButton)
+    howToplayButton->onClick += [] {
+      PlaySoundEffect(Const::SE::ClickButton);
+      ModalManager::Open<RuleModal>();
+    };
+  if (toNextDivisionButton)
+    toNextDivisionButton->onClick += [this] {
+      if (PushTimer::TryPush()) ToNextPage();
+    };
+  if (toPreviousDivisionButton)
+    toPreviousDivisionButton->onClick += [this] {
+      if (PushTimer::TryPush()) ToPreviousPage();
+    };
+  Get([this] { OnFinishLoading(); });
+}
+
+bool StageSelectView::OnBack() {
+  GoToTitle();
+  return true;
+}
+
+void StageSelectView::Get(std::function<void()> onFinish) {
+  std::weak_ptr<const int> life = LifeToken();
+  RankingReceivedData::Fetch(
+      RankingType::SoloModeWeeklyAchievement,
+      [this, life, onFinish](const RankingReceivedData& data) {
+        if (life.expired()) return;
+        rankingData = data;
+        if (onFinish) onFinish();
+      },
+      [this, life, onFinish](const NetworkErrorInfo&) {
+        if (life.expired()) return;
+        // A retry while the screen is young; after that, the way home.
+        if (Time::realtimeSinceStartup - openedAt_ < s_limitTime) {
+          auto* m = ModalManager::Open<MessageModal>();
+          if (!m) return;
+          m->SetValue(ModalMessage("Error", Str::RankingErrorBody.Get()), [this, life, onFinish] {
+            if (!life.expired()) Get(onFinish);
+          });
+        } else {
+          auto* m = ModalManager::Open<MessageModal>();
+          if (!m) return;
+          m->SetValue(ModalMessage("Error", Str::RankingGiveUpBody.Get()), [] {
+            ModalManager::CloseAll();
+            GoToTitle();
+          });
+        }
+      });
+}
+
+void StageSelectView::OnFinishLoading() {
+  if (!rankingData) return;
+  if (rankingTerm) rankingTerm->SetText(RankingTerm::WeeklyRankingTerm(false));
+  const std::string r = rankingData->GetSelfOrder();
+  const bool podium = r == "1" || r == "2" || r == "3";
+  if (rankImage) rankImage->sprite = Resources::LoadSprite("Medal/medal_" + (podium ? r : std::string("4")));
+  if (rankLabel) {
+    rankLabel->GetNode()->SetActive(!podium);
+    rankLabel->SetText(podium ? "" : r);
+  }
+  if (pointLabel) pointLabel->SetText(std::to_string(SoloRecords::Progress().point) + " pt");
+  if (User::Self) {
+    const std::string term = User::Self->stats.soloModeProgress.rankingTerm;
+    if (NewSeasonMessage::IsNewSeason(term)) {
+      NewSeasonMessage::UpdateSeason(term);
+      NewSeasonMessage::ShowNewSeasonMessage();
+      return;
+    }
+  }
+  ModalManager::CloseAll();
+}
+
+void StageSelectView::CreateCells(int last) {
+  s_MaxStageLevelInCurrentPage = last;
+  std::vector<CellData> ascending;
+  for (int i = FirstOfPage(last); i <= last; ++i)
+    ascending.push_back({i, true, SoloRecords::HasFirstMedal(i), SoloRecords::HasSecondMedal(i)});
+  for (int i = last + 1, n = 0; n < lockedStageCount && i % maxCellCount != 1; ++i, ++n)
+    ascending.push_back({i, false, false, false});
+  StageCellList.assign(ascending.rbegin(), ascending.rend());
+  if (stageList) stageList->SetCount(static_cast<int>(StageCellList.size()));
+  StartSequence(SetNormalizedPosition());
+}
+
+void StageSelectView::ClearAllCells() {
+  StageCellList.clear();
+  if (stageList) stageList->SetCount(0);
+}
+
+void StageSelectView::ShowCell(Node* row, int index) {
+  auto* cell = row->GetComponent<StageCell>();
+  if (!cell || index < 0 || index >= static_cast<int>(StageCellList.size())) return;
+  const CellData& data = StageCellList[static_cast<std::size_t>(index)];
+  cell->SetStageLevel(data.level);
+  cell->SetActiveFirstMedal(data.firstMedal);
+  cell->SetActiveSecondMedal(data.secondMedal);
+  cell->UnLock(data.unlocked);
+  const int level = data.level;
+  cell->SetButtonEvent([this, level, unlocked = data.unlocked] {
+    if (unlocked && PushTimer::TryPush()) StartStage(level);
+  });
+}
+
+StepSequence StageSelectView::SetNormalizedPosition() {
+  // One frame, so that the list has its final height.
+  co_await NextFrame();
+  if (!stageList || !stageList->GetNode()) co_return;
+  const int count = static_cast<int>(StageCellList.size());
+  const float rowHeight = stageList->rowHeight;
+  const float viewHeight = stageList->GetNode()->Size().y;
+  if (rowHeight * static_cast<float>(count) <= viewHeight) co_return;
+  int a = s_MaxStageLevelInCurrentPage % maxCellCount;
+  if (a == 0) a = maxCellCount;
+  // Stage a - 2 of the page (counted from its first) at the bottom of the
+  // view, so the newest playable stages and the locked ones are in sight.
+  const int fromBottom = std::max(a - 2, 0);
+  const int visible = static_cast<int>(viewHeight / rowHeight);
+  stageList->ScrollTo(std::max(0, count - fromBottom - visible));
+}
+
+void StageSelectView::UpdatePageLabel(int f) {
+  if (pageLabel) pageLabel->SetText(std::to_string(f) + " - " + std::to_string(f + 99));
+}
+
+void StageSelectView::ToNextPage() {
+  ClearAllCells();
+  const int count = PlayableCount();
+  const int last = std::min(s_MaxStageLevelInCurrentPage + maxCellCount, count);
+  CreateCells(last);
+  if (toNextDivisionButton) toNextDivisionButton->GetNode()->SetActive(count != last);
+  if (toPreviousDivisionButton) toPreviousDivisionButton->GetNode()->SetActive(true);
+  if (pageLabel) pageLabel->GetNode()->SetActive(true);
+  UpdatePageLabel(FirstOfPage(last));
+}
+
+void StageSelectView::ToPreviousPage() {
+  ClearAllCells();
+  const int c = s_MaxStageLevelInCurrentPage;
+  const int last = ((c / maxCellCount) - (c % maxCellCount == 0 ? 1 : 0)) * maxCellCount;
+  if (last < 1) return;
+  CreateCells(last);
+  if (toNextDivisionButton) toNextDivisionButton->GetNode()->SetActive(true);
+  if (toPreviousDivisionButton) toPreviousDivisionButton->GetNode()->SetActive(last > maxCellCount);
+  UpdatePageLabel(last - 99);
+}
+
+void StageSelectView::StartStage(int level) {
+  SoloRecords::StartStage(level, [] {
+    if (openMainView) openMainView();
+  });
+}
+
+// --- The stage clear dialog --------------------------------------------------
+
+void SoloModeStageClearModal::Awake() {
+  auto wire = [this](Button* b, std::function<void()>* action) {
+    if (!b) return;
+    b->onClick += [this, action] {
+      if (IsClosing()) return;
+      std::function<void()> run = *action;
+      Close();
+      if (run) run();
+    };
+  };
+  wire(continueButton, &onContinue);
+  wire(backToStagesButton, &onBack);
+  wire(centerBackButton, &onCenterBack);
+  if (shareButton)
+    shareButton->onClick += [this] {
+      if (PushTimer::TryPush() && onShare) onShare();
+    };
+}
+
+void SoloModeStageClearModal::SetValue(bool isNewAnswer, bool isFirstAnswer, bool isSecondAnswer, int foundCount) {
+  if (isNewAnswer && isFirstAnswer) PlaySoundEffect(Const::SE::GetFirstMedal);
+  if (isNewAnswer && isSecondAnswer) PlaySoundEffect(Const::SE::GetSecondMedal);
+  StageClearResult r{isNewAnswer, isFirstAnswer, isSecondAnswer, foundCount};
+  if (bodyLabel) bodyLabel->SetText(SoloRecords::ClearBody(r).Get());
+  const bool finished = isNewAnswer && isSecondAnswer;
+  if (continueButton) continueButton->GetNode()->SetActive(!finished);
+  if (backToStagesButton) backToStagesButton->GetNode()->SetActive(!finished);
+  if (centerBackButton) centerBackButton->GetNode()->SetActive(finished);
+  if (shareButton) shareButton->GetNode()->SetActive(finished);
+  backButton = finished ? centerBackButton : backToStagesButton;
+}
+
+namespace {
+std::unique_ptr<Node> BuildStageClearModal();
+}  // namespace
+
+std::vector<NodeTemplate> StageSelectModalTemplates() {
+  return {NodeTemplate("SoloModeStageClearModal", &BuildStageClearModal)};
+}
+
+namespace {
+
+std::unique_ptr<Node> BuildStageClearModal() {
+  const Theme& theme = T();
+  auto [root, m] = Ui::Screen<SoloModeStageClearModal>("SoloModeStageClearModal");
+  const auto& s = theme.space;
+  auto button = [&](const char* name, const Phrase& caption, Button*& bound) {
+    return Ui::Button(name, caption).Size(theme.size.dialogButton).Bind(bound);
+  };
+  Ui::Fill(root.get(), Ui::Stack("", {
+      Ui::Image("Background", theme.color.dim),
+      Ui::Column("Body", {
+          Ui::Label("Header", Str::StageClear).Font(theme.font.title).Height(theme.size.dialogHeaderHeight),
+          Ui::Label("BodyText", "").Font(theme.font.body).Flex().Bind(m->bodyLabel),
+          Ui::Row("Buttons", {
+              Ui::Spacer(),
+              button("BackButton", Str::BackToStages, m->backToStagesButton).Background(theme.color.muted),
+              button("ContinueButton", Str::ContinueStage, m->continueButton),
+              button("CenterBackButton", Str::BackToStages, m->centerBackButton),
+              button("ShareButton", Str::Share, m->shareButton),
+              Ui::Spacer(),
+          }).Height(theme.size.dialogButton.y).Spacing(s.section),
+      }).Size(theme.size.messageDialog).Place(Ui::Anchor::Center).Background(theme.color.paper)
+        .Padding({s.dialogEdge, s.dialogEdge, s.dialogTop, s.dialogEdge}).Spacing(s.buttons),
+  }));
+  return std::move(root);
+}
+
+// The dialog's template joins the dialog layer the first time it is needed.
+void EnsureTemplate() {
+  ModalManager* modals = ModalManager::Instance();
+  if (!modals) return;
+  for (const auto& t : modals->modalTemplates)
+    if (t.Carries<SoloModeStageClearModal>()) return;
+  ModalManager::SubscribeAdditionalTemplates(StageSelectModalTemplates());
+}
+
+void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& controller) {
+  EnsureTemplate();
+  auto* m = ModalManager::Open<SoloModeStageClearModal>();
+  if (!m) return;
+  m->SetValue(result.isNewAnswer, result.isFirstAnswer, result.isSecondAnswer, result.foundCount);
+  std::weak_ptr<const int> life = controller.LifeToken();
+  SoloModeGameManager* solo = &controller;
+  m->onContinue = [solo, life] {
+    if (!life.expired()) solo->ContinueStage();
+  };
+  m->onBack = [] { ViewManager::ChangeView<StageSelectView>(); };
+  m->onCenterBack = [solo, life] {
+    if (!life.expired()) solo->ReportReplay();
+    ViewManager::ChangeView<StageSelectView>();
+  };
+  // The challenge share picture comes with the sharing screens.
+  m->onShare = [] {};
+}
+
+}  // namespace
+
+void RegisterStageSelectScreen() {
+  ViewCatalog::AddScreen<StageSelectView>("Stage select", &StageSelectView::Build);
+  SoloModeGameManager::openStageClearModal = &OpenStageClearModal;
+}
