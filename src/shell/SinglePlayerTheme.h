@@ -42,7 +42,7 @@ struct SinglePlayerTheme {
     float shoutFont = 48;
     float lineHeight = 96;
     float lineFont = 48;
-    Vec2 expGauge{800, 48};
+    Vec2 expGauge{620, 48};
     float levelFont = 56;
     Vec2 button{440, 110};
     float slideSeconds = 0.5f;

@@ -53,7 +53,7 @@ std::string Whole(float v) { return std::to_string(static_cast<long>(std::floor(
 // One side of a page: a caption, the name and the shout.
 Ui::Element Player(const char* name, const Phrase& caption, Text*& nameLabel, Text*& shout, float font) {
   return Ui::Column(name, {
-      Ui::Label("Caption", caption).Font(T().font.small).TextColor(T().color.muted).Height(T().size.captionHeight),
+      Ui::Label("Caption", caption).Font(T().font.small).TextColor(T().color.ink).Height(T().size.captionHeight),
       Ui::Label("Name", "").Font(font).Height(font * 1.4f).Bind(nameLabel),
       Ui::Label("Shout", "").Font(R().shoutFont).Height(R().shoutFont * 1.6f).Bind(shout),
   }).Height(T().size.captionHeight + font * 1.4f + R().shoutFont * 1.6f);
@@ -61,10 +61,12 @@ Ui::Element Player(const char* name, const Phrase& caption, Text*& nameLabel, Te
 
 Ui::Element VerdictPanel(const char* name, const Phrase& verdict, Color color, std::vector<Ui::Element> players) {
   std::vector<Ui::Element> children{
+      Ui::Spacer(),
       Ui::Label("Verdict", verdict).Font(R().verdictFont).TextColor(color).Height(R().verdictFont * 1.3f),
   };
   for (auto& p : players) children.push_back(std::move(p));
-  return Ui::Column(name, std::move(children)).Spacing(T().space.section).Active(false);
+  children.push_back(Ui::Spacer());
+  return Ui::Column(name, std::move(children)).Spacing(T().space.section).Flex().Active(false);
 }
 
 Ui::Element Line(const char* name, const Phrase& caption, Text*& value) {
@@ -239,7 +241,6 @@ std::unique_ptr<Node> ResultView::Build() {
       Ui::Image("Background", theme.color.paper).Bind(view->background),
       Ui::Image("Shader", theme.color.clear).PassTouches().Bind(view->background_shader),
       Ui::Column("ResultPanel", {
-          Ui::Spacer(),
           VerdictPanel("WinPanel", Str::Win, R().winColor, {
               Player("Winner", Str::Winner, a->myNameLabelAsWinner, a->myShoutAsWinner, R().nameFont * 1.3f),
               Player("Loser", Str::Loser, a->opponentNameLabelAsLoser, a->opponentShoutAsLoser, R().nameFont),
@@ -248,14 +249,13 @@ std::unique_ptr<Node> ResultView::Build() {
               Player("Winner", Str::Winner, a->opponentNameLabelAsWinner, a->opponentShoutAsWinner, R().nameFont * 1.3f),
               Player("Loser", Str::Loser, a->myNameLabelAsLoser, a->myShoutAsLoser, R().nameFont),
           }).Bind(a->losePanel),
-          Ui::Spacer(),
           Ui::Row("Names", {
               Ui::Label("Me", "").Font(theme.font.body).Flex().Bind(a->myNameLabel),
-              Ui::Label("Versus", Str::Versus).Font(theme.font.body).TextColor(theme.color.muted)
+              Ui::Label("Versus", Str::Versus).Font(theme.font.body).TextColor(theme.color.ink)
                   .Width(theme.size.iconButton.x),
               Ui::Label("Opponent", "").Font(theme.font.body).Flex().Bind(a->opponentNameLabel),
           }).Height(theme.size.captionHeight * 1.5f),
-          Ui::Label("Tap", Str::TapToContinue).Font(theme.font.small).TextColor(theme.color.muted)
+          Ui::Label("Tap", Str::TapToContinue).Font(theme.font.small).TextColor(theme.color.ink)
               .Height(theme.size.captionHeight),
           Ui::Spacer(s.section),
       }).Spacing(s.buttons).Bind(a->resultPanel),

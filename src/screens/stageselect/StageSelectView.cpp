@@ -48,19 +48,30 @@ void GoToTitle() {
   }
 }
 
+// One medal's place: kept when the medal is hidden, so the cells line up.
+Ui::Element MedalSlot(const char* name, Image*& bound) {
+  return Ui::Stack(name, {
+      Ui::Image("Medal", T().color.white).PassTouches().Bind(bound),
+  }).Size(S().medal).PassTouches();
+}
+
 std::unique_ptr<Node> MakeCellRow() {
   auto root = Ui::Root("Row");
   auto* cell = root->AddComponent<StageCell>();
+  const float badges = 2 * S().medal.x + T().space.buttons;
   Ui::Fill(root.get(), Ui::Row("Row", {
       Ui::Spacer(),
+      Ui::Spacer(badges),
       Ui::Button("Button", "").Size(S().cellButton).Font(T().font.button).Background(S().cellBack)
           .TextColor(T().color.ink).Bind(cell->StageSelectButton).Bind(cell->StageSelectButtonText),
-      Ui::Image("FirstMedal", T().color.white).Size(S().medal).PassTouches().Bind(cell->firstMedal),
-      Ui::Image("SecondMedal", T().color.white).Size(S().medal).PassTouches().Bind(cell->secondMedal),
+      Ui::Stack("Badges", {
+          Ui::Row("Medals", {
+              MedalSlot("FirstMedal", cell->firstMedal),
+              MedalSlot("SecondMedal", cell->secondMedal),
+          }).Spacing(T().space.buttons).PassTouches(),
+          Ui::Label("Lock", Str::Locked).Font(T().font.small).TextColor(T().color.ink).Bind(cell->lockStageImage),
+      }).Width(badges).PassTouches(),
       Ui::Spacer(),
-      Ui::Stack("Lock", {
-          Ui::Label("Caption", Str::Locked).Font(T().font.small).TextColor(T().color.white),
-      }).Overlay().Background(S().lockCover).Bind(cell->lockStageImage),
   }).Spacing(T().space.buttons).PassTouches());
   cell->firstMedal->sprite = Resources::LoadSprite("Medal/medal_3");
   cell->secondMedal->sprite = Resources::LoadSprite("Medal/medal_1");
@@ -91,6 +102,7 @@ void StageCell::UnLock(bool isUnlocked) {
     if (auto* image = StageSelectButton->GetNode()->GetComponent<Image>())
       image->color = isUnlocked ? S().cellBack : S().lockedCell;
   }
+  if (StageSelectButtonText) StageSelectButtonText->color = T().color.ink;
 }
 
 void StageCell::SetButtonEvent(std::function<void()> action) {
@@ -131,9 +143,11 @@ std::unique_ptr<Node> StageSelectView::Build() {
               .Align(TextAnchor::MiddleRight).Bind(view->pointLabel),
       }).Height(S().rankRowHeight).Padding({edge * 2, edge * 2, 0, 0}).Spacing(edge),
       Ui::Row("PageRow", {
-          tool("Previous", Str::PreviousPage, S().pageButton, view->toPreviousDivisionButton),
+          Ui::Stack("PreviousSlot", {tool("Previous", Str::PreviousPage, S().pageButton, view->toPreviousDivisionButton)})
+              .Size(S().pageButton),
           Ui::Label("Page", "").Font(theme.font.body).TextColor(theme.color.ink).Flex().Bind(view->pageLabel),
-          tool("Next", Str::NextPage, S().pageButton, view->toNextDivisionButton),
+          Ui::Stack("NextSlot", {tool("Next", Str::NextPage, S().pageButton, view->toNextDivisionButton)})
+              .Size(S().pageButton),
       }).Height(S().pageRowHeight).Padding({edge, edge, 0, 0}).Spacing(edge),
       Ui::Slot("Stages", [view] {
         return RecycledList::Make("Stages", S().cellHeight, &MakeCellRow,
