@@ -27,8 +27,9 @@ struct PlayHost : SingleFixture {
     animations = host->AddComponent<AnimationManager>();
     animations->present = [this](const AnimationCue& c) { cues.push_back(c); };
     // Below the dialogs, as a screen is.
-    host->SetAsFirstSibling();
-    playfield->SetAsFirstSibling();
+    Node* modals = ModalManager::Instance()->GetNode();
+    playfield->SetSiblingIndex(modals->SiblingIndex());
+    host->SetSiblingIndex(modals->SiblingIndex());
   }
   void LayOut() {
     field->CreateField();
