@@ -60,12 +60,17 @@ struct SinglePlayerTheme {
   } review;
 
   struct Tutorial {
-    Vec2 panel{1000, 220};
-    Vec2 arrow{90, 120};
+    Vec2 panel{1000, 200};
+    float panelTop = 200;
+    Vec2 arrow{160, 120};
+    float arrowFont = 96;
+    Color arrowColor = Color::FromRgb(0xE8573F);
     Vec2 arrowToField{0, 320};
     Vec2 arrowFromStock{100, 125};
     Vec2 tapFromArrow{20, 85};
     float arrowBob = 15;
+    float arrowBobSeconds = 0.8f;
+    float arrowToFieldSeconds = 1.3f;
   } tutorial;
 
   static const SinglePlayerTheme& Current();

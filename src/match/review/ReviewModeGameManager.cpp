@@ -10,6 +10,7 @@
 #include "puzzle/PuzzleData.h"
 #include "puzzle/UsedBlocks.h"
 #include "services/User.h"
+#include "shell/GuideParts.h"
 #include "shell/SoundEffect.h"
 
 using PS = Progress::ProgressStatus;
@@ -126,4 +127,24 @@ void ReviewModeGameManager::OnSolvedPuzzle() {
   isCleared_ = true;
   // The review form of the clear message: nothing follows it.
   if (AnimationManager* a = Animations()) a->StartShowClearMessageAnimation(true);
+}
+
+void PresentReviewTabs(TabRow& row, ReviewModeGameManager& review) {
+  Ref<TabRow> tabs(&row);
+  review.showTabs = [tabs](const std::vector<ReviewTab>& list, int selected) {
+    TabRow* r = tabs.Get();
+    if (!r) return;
+    if (r->Shown() != static_cast<int>(list.size())) {
+      std::vector<TabRow::Tab> shown;
+      for (const auto& t : list) shown.push_back({t.label, ProgressMarks::StatusMark(t.status)});
+      r->SetTabs(shown, selected);
+    } else {
+      r->SetPushed(selected);
+    }
+  };
+  std::weak_ptr<const int> life = review.LifeToken();
+  ReviewModeGameManager* target = &review;
+  row.onSelect = [target, life](int index) {
+    if (!life.expired()) target->SelectTab(index);
+  };
 }

@@ -72,3 +72,8 @@ class ReviewModeGameManager : public GameManager {
   bool inCharge_ = false;
   bool isCleared_ = false;
 };
+
+class TabRow;
+// The review's tabs on the shell's tab row: captions, marks ("○", "×", "-"),
+// the pushed tab, and a tap selecting the puzzle.
+void PresentReviewTabs(TabRow& row, ReviewModeGameManager& review);

@@ -8,7 +8,15 @@
 #include "match/core/GameMode.h"
 #include "match/review/ReviewModeGameManager.h"
 #include "match/tutorial/Tutorial.h"
+#include "content/art/GeneratedArt.h"
+#include "engine/sdl/OffscreenRenderer.h"
+#include "match/tutorial/TutorialPresenter.h"
 #include "puzzle/StageSolver.h"
+#include "shell/GuideParts.h"
+#include "shell/RuleModal.h"
+#include "shell/ScreenBuilder.h"
+#include "shell/SinglePlayerStrings.h"
+#include "shell/SinglePlayerTheme.h"
 
 using namespace single;
 using K = TutorialCue::Kind;
@@ -109,6 +117,49 @@ TEST_F(TutorialTest, StepsTwoToFourShowTheirPanelsAndTheRuleDialog) {
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_TRUE(Saw(K::ShowPanel, step));
   }
+}
+
+TEST_F(TutorialTest, OnTheGuideOverlayWithItsArrowAndDialogs) {
+  GeneratedArt::Register();
+  Node* guideNode = engine->Root()->AddChild(GuideOverlay::Make());
+  guideNode->SetSiblingIndex(ModalManager::Instance()->GetNode()->SiblingIndex());
+  auto* guide = guideNode->GetComponent<GuideOverlay>();
+  int finished = 0;
+  Start();
+  overlay->present = MakeTutorialPresenter(guide, {}, nullptr, [&] { ++finished; });
+  tutorial->currentIndex = 0;
+  overlay->StartTutorialAnimation(0);
+  EXPECT_TRUE(guide->openingPanel->ActiveSelf());
+  EXPECT_TRUE(guide->ArrowShown());
+  Seconds(2.3);
+  EXPECT_FALSE(guide->openingPanel->ActiveSelf());
+  EXPECT_TRUE(ModalManager::IsModalOpened<FirstMessageModal>());
+  ModalManager::CloseAll();
+  Seconds(0.5);
+  SolveCurrent();
+  Seconds(1.6);
+  // Step 1: the arrow bobs at the stock with its tap label.
+  EXPECT_EQ(tutorial->currentIndex, 1);
+  EXPECT_TRUE(guide->ArrowShown());
+  EXPECT_TRUE(guide->tapLabel->ActiveSelf());
+  EXPECT_EQ(guide->panelText->GetText(), Str::TutorialPanel(1).Get());
+  ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "tutorial_arrow.png").string()));
+  SolveCurrent();
+  Seconds(1.6);
+  EXPECT_FALSE(guide->ArrowShown());
+  EXPECT_TRUE(ModalManager::IsModalOpened<RuleModal>());
+  ModalManager::CloseAll();
+  Seconds(0.5);
+  for (int i = 2; i < 5; ++i) {
+    SolveCurrent();
+    Seconds(1.6);
+  }
+  auto* closing = Top<MessageModal>();
+  ASSERT_TRUE(closing);
+  EXPECT_EQ(closing->bodyLabel->GetText(), Str::TutorialFinished.Get());
+  Tap(closing->closeButton);
+  Seconds(0.6);
+  EXPECT_EQ(finished, 1);
 }
 
 TEST_F(TutorialTest, OtherModesLeaveTheControllerOut) {
@@ -215,6 +266,43 @@ TEST_F(ReviewTest, SuddenDeathAddsAnSdTab) {
     }
     review->GetNode()->DestroyImmediate();
   }
+}
+
+TEST_F(ReviewTest, TabsOnTheTabRowWithAScreenshot) {
+  GeneratedArt::Register();
+  matchtest::StartMatch();
+  matchtest::Play("ooo", "xxx");
+  Timer::myCompletedTimeList = {12340, 8000, 9100};
+  Timer::opponentCompletedTimeList = {-1, -1, -1};
+  Node* top = engine->Root()->AddChild(Ui::Root("ReviewTop"));
+  top->SetSiblingIndex(ModalManager::Instance()->GetNode()->SiblingIndex());
+  TabRow* row = nullptr;
+  Text* myLine = nullptr;
+  Text* oppLine = nullptr;
+  Ui::Fill(top, Ui::Column("Top", {
+      Ui::Slot("Tabs", [] { return TabRow::Make(); }).Height(SinglePlayerTheme::Current().review.tabRowHeight).Bind(row),
+      Ui::Label("Mine", "").Height(60).Bind(myLine),
+      Ui::Label("Opponent", "").Height(60).Bind(oppLine),
+      Ui::Spacer(),
+  }).PassTouches());
+  GameMode::ChangeGameMode(GameMode::Mode::RandomReviewMode);
+  review = host->CreateChild("Review")->AddComponent<ReviewModeGameManager>();
+  review->layOutPuzzle = [this] { LayOut(); };
+  PresentReviewTabs(*row, *review);
+  review->showResults = [&](const std::string& a, const std::string& b) {
+    myLine->SetText(a);
+    oppLine->SetText(b);
+  };
+  Frames(3);
+  ASSERT_EQ(row->Shown(), 5);
+  EXPECT_FALSE(row->tabs[5]->ActiveSelf());
+  EXPECT_EQ(row->marks[0]->GetText(), "○");
+  EXPECT_EQ(row->marks[4]->GetText(), "-");
+  Tap(row->buttons[1]);
+  EXPECT_EQ(review->selectedTab, 1);
+  EXPECT_EQ(row->Pushed(), 1);
+  EXPECT_EQ(myLine->GetText(), "みどり: ○（8.00s）");
+  ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "review_tabs.png").string()));
 }
 
 TEST_F(ReviewTest, OnlyInTheReviewModes) {
