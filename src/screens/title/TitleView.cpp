@@ -152,7 +152,7 @@ void TitleView::Update() {
   // change of view cannot start inside the title's own opening).
   if (!tutorialChecked_) {
     tutorialChecked_ = true;
-    if (!isClosing) Tutorial::PlayTutorial(true, openMainView);
+    if (!isClosing && openMainView) Tutorial::PlayTutorial(true, openMainView);
   }
 }
 
