@@ -161,6 +161,11 @@ TEST_F(ResultTest, ScreenshotsOfTheWinnerPageAndTheCount) {
   ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "result_exp_counting.png").string()));
   Seconds(4);
   ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "result_exp_done.png").string()));
+  DeviceInfo::systemLanguage = SystemLanguage::Japanese;
+  v = OpenResult(4, 500, EXP::CalculateTotalEXP());
+  TapScreen();
+  Seconds(5);
+  ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "result_exp_ja.png").string()));
 }
 
 }  // namespace

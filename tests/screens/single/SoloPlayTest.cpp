@@ -144,6 +144,15 @@ TEST_F(SoloPlayTest, ScreenshotOfAStageWithTheClearDialog) {
   ASSERT_TRUE(SolveAndWait(0));
   Seconds(0.5);
   ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "solo_stage_clear.png").string()));
+  // The second answer in Japanese: the centre back and share buttons.
+  DeviceInfo::systemLanguage = SystemLanguage::Japanese;
+  ModalManager::CloseAll();
+  Seconds(0.5);
+  solo->ContinueStage();
+  Seconds(0.8);
+  ASSERT_TRUE(SolveAndWait(1));
+  Seconds(0.5);
+  ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "solo_second_answer_ja.png").string()));
 }
 
 }  // namespace

@@ -169,6 +169,10 @@ TEST_F(TitleTest, Screenshot) {
   AnswerVersion();
   Frames(2);
   ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "title.png").string()));
+  // The Japanese labels fit too.
+  DeviceInfo::systemLanguage = SystemLanguage::Japanese;
+  Open<TitleView>();
+  ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "title_ja.png").string()));
 }
 
 }  // namespace
