@@ -29,6 +29,7 @@ struct SinglePlayerTheme {
     float rankRowHeight = 150;
     float pageRowHeight = 110;
     Vec2 pageButton{220, 90};
+    float answerCell = 100;
     Color lockCover{0.15f, 0.16f, 0.2f, 0.6f};
     Color firstMedal = Color::FromRgb(0xE0B040);
     Color secondMedal = Color::FromRgb(0xB8C2CC);

@@ -7,6 +7,7 @@
 #include "puzzle/UsedBlocks.h"
 
 std::function<void(const StageClearResult&, SoloModeGameManager&)> SoloModeGameManager::openStageClearModal;
+std::function<void(int index)> SoloModeGameManager::openAnswerModal;
 
 AnimationManager* SoloModeGameManager::Animations() const {
   return animationManager ? animationManager : AnimationManager::Instance();

@@ -35,6 +35,12 @@ class SoloModeGameManager : public GameManager {
   // The stage clear dialog, with this controller to continue on (set by
   // RegisterStageSelectScreen).
   static std::function<void(const StageClearResult&, SoloModeGameManager&)> openStageClearModal;
+  // The dialog that draws found answer `index` of the stage (the header's
+  // medals: 0 and 1); set by RegisterStageSelectScreen.
+  static std::function<void(int index)> openAnswerModal;
+  static void OpenAnswer(int index) {
+    if (openAnswerModal) openAnswerModal(index);
+  }
 
   bool isCleared = false;
   int solvedReports = 0;

@@ -9,7 +9,10 @@
 #include "engine/Resources.h"
 #include "engine/Text.h"
 #include "engine/Time.h"
+#include "match/SoloPlayDataBase.h"
 #include "match/Timer.h"
+#include "playfield/Colors.h"
+#include "puzzle/PuzzleData.h"
 #include "match/core/GameMode.h"
 #include "match/solo/NewSeasonMessage.h"
 #include "match/solo/SoloModeGameManager.h"
@@ -367,8 +370,84 @@ namespace {
 std::unique_ptr<Node> BuildStageClearModal();
 }  // namespace
 
+int SoloModeAnswerModal::currentAnswerIndex = 0;
+
+void SoloModeAnswerModal::Awake() {
+  if (closeButton)
+    closeButton->onClick += [this] {
+      if (!IsClosing()) Close();
+    };
+  Draw();
+}
+
+void SoloModeAnswerModal::Draw() {
+  shownCells = 0;
+  for (Image* c : cells)
+    if (c) c->GetNode()->SetActive(false);
+  const SoloModeStageRecord* record = SoloRecords::Progress().RecordOf(SoloPlayDataBase::TriedLevel);
+  const auto& puzzle = PuzzleData::CurrentPuzzleData;
+  if (!record || !puzzle || !puzzle->PanelTypeTable || !puzzle->BombDistributionTable) return;
+  const IntTable map = record->GetAnswerMap(currentAnswerIndex);
+  const int rows = std::min(puzzle->RowCount, NetColCount), cols = std::min(puzzle->ColCount, NetColCount);
+  const int left = (NetColCount - cols) / 2;
+  for (int r = 0; r < rows; ++r) {
+    for (int net = 0; net < NetColCount; ++net) {
+      const auto k = static_cast<std::size_t>(r * NetColCount + net);
+      if (k >= cells.size() || !cells[k]) continue;
+      Image* cell = cells[k];
+      cell->GetNode()->SetActive(true);
+      const int c = net - left;
+      const bool playable = c >= 0 && c < cols && (*puzzle->PanelTypeTable)(r, c);
+      if (!playable) {
+        cell->color = T().color.clear;
+        numbers[k]->SetText("");
+        continue;
+      }
+      ++shownCells;
+      const int piece = map.Contains(c, r) ? map(c, r) : -1;
+      cell->color = piece >= 0 ? Colors::GetPieceColor(piece) : T().color.muted;
+      const int value = (*puzzle->BombDistributionTable)(r, c);
+      numbers[k]->SetText(value <= 0 ? "●" : std::to_string(value));
+    }
+  }
+}
+
+namespace {
+
+std::unique_ptr<Node> BuildAnswerModal() {
+  const Theme& theme = T();
+  auto [root, m] = Ui::Screen<SoloModeAnswerModal>("SoloModeAnswerModal");
+  const auto& s = theme.space;
+  const float cell = S().answerCell;
+  std::vector<Ui::Element> cells;
+  const int n = SoloModeAnswerModal::NetColCount;
+  m->cells.assign(static_cast<std::size_t>(n * n), nullptr);
+  m->numbers.assign(static_cast<std::size_t>(n * n), nullptr);
+  for (int i = 0; i < n * n; ++i)
+    cells.push_back(Ui::Stack("Cell" + std::to_string(i), {
+        Ui::Image("Piece", theme.color.clear).PassTouches().Bind(m->cells[static_cast<std::size_t>(i)]),
+        Ui::Label("Number", "").Font(theme.font.body).TextColor(theme.color.ink)
+            .Bind(m->numbers[static_cast<std::size_t>(i)]),
+    }).PassTouches());
+  Ui::Fill(root.get(), Ui::Stack("", {
+      Ui::Image("Background", theme.color.dim),
+      Ui::Column("Body", {
+          Ui::Grid("Field", std::move(cells)).Cells({cell, cell}, n).Height(cell * n).Bind(m->Field),
+          Ui::Button("CloseButton", Str::Close).Size(theme.size.dialogButton).Bind(m->closeButton),
+      }).Size({cell * n + 2 * s.dialogEdge, cell * n + theme.size.dialogButton.y + 2 * s.dialogTop + s.buttons})
+        .Place(Ui::Anchor::Center).Background(theme.color.paper)
+        .Padding({s.dialogEdge, s.dialogEdge, s.dialogTop, s.dialogEdge}).Spacing(s.buttons)
+        .Align(TextAnchor::MiddleCenter),
+  }));
+  m->backButton = m->closeButton;
+  return std::move(root);
+}
+
+}  // namespace
+
 std::vector<NodeTemplate> StageSelectModalTemplates() {
-  return {NodeTemplate("SoloModeStageClearModal", &BuildStageClearModal)};
+  return {NodeTemplate("SoloModeStageClearModal", &BuildStageClearModal),
+          NodeTemplate("SoloModeAnswerModal", &BuildAnswerModal)};
 }
 
 namespace {
@@ -408,6 +487,12 @@ void EnsureTemplate() {
   ModalManager::SubscribeAdditionalTemplates(StageSelectModalTemplates());
 }
 
+void OpenAnswerModal(int index) {
+  EnsureTemplate();
+  SoloModeAnswerModal::currentAnswerIndex = index;
+  ModalManager::Open<SoloModeAnswerModal>();
+}
+
 void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& controller) {
   EnsureTemplate();
   auto* m = ModalManager::Open<SoloModeStageClearModal>();
@@ -432,4 +517,5 @@ void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& co
 void RegisterStageSelectScreen() {
   ViewCatalog::AddScreen<StageSelectView>("Stage select", &StageSelectView::Build);
   SoloModeGameManager::openStageClearModal = &OpenStageClearModal;
+  SoloModeGameManager::openAnswerModal = &OpenAnswerModal;
 }

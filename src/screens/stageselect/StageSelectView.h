@@ -135,6 +135,24 @@ class SoloModeStageClearModal : public BaseModal {
   void Awake() override;
 };
 
+// One found answer of the stage being played, drawn in a field 8 cells
+// wide: the pieces' colours over the puzzle's numbers and mines (opened from
+// the medals of the main screen's solo header).
+class SoloModeAnswerModal : public BaseModal {
+ public:
+  static constexpr int NetColCount = 8;
+  static int currentAnswerIndex;
+  Button* closeButton = nullptr;
+  Node* Field = nullptr;
+  std::vector<Image*> cells;  // row-major, NetColCount to a row
+  std::vector<Text*> numbers;
+  // Cells shown: the puzzle's rows, its columns centred.
+  int shownCells = 0;
+
+  void Awake() override;
+  void Draw();
+};
+
 // The stage select template (ViewCatalog), the stage clear dialog's
 // template, and the solo controller's hook that opens that dialog.
 void RegisterStageSelectScreen();

@@ -11,6 +11,7 @@
 #include "engine/sdl/OffscreenRenderer.h"
 #include "engine/JsonRecord.h"
 #include "match/SoloPlayDataBase.h"
+#include "playfield/Colors.h"
 #include "match/core/GameMode.h"
 #include "match/solo/SoloModeGameManager.h"
 #include "services/SoloModeStageRecord.h"
@@ -136,6 +137,35 @@ TEST_F(SoloPlayTest, CentreBackGoesToTheStageSelect) {
   Tap(dialog->centerBackButton);
   Seconds(1.5);
   EXPECT_TRUE(dynamic_cast<StageSelectView*>(ViewManager::CurrentView()));
+}
+
+TEST_F(SoloPlayTest, MedalOpensTheFoundAnswer) {
+  GeneratedArt::Register();
+  StartStage(2);
+  auto* dialog = SolveAndWait(0);
+  ASSERT_TRUE(dialog);
+  const IntTable found = SoloPlayDataBase::s_currentAnswerMap;
+  ModalManager::CloseAll();
+  Seconds(0.5);
+  SoloModeGameManager::OpenAnswer(0);
+  Seconds(0.5);
+  auto* answer = Top<SoloModeAnswerModal>();
+  ASSERT_TRUE(answer);
+  const auto& p = *PuzzleData::CurrentPuzzleData;
+  int playable = 0;
+  for (int r = 0; r < p.RowCount; ++r)
+    for (int c = 0; c < p.ColCount; ++c)
+      if ((*p.PanelTypeTable)(r, c)) {
+        ++playable;
+        const int left = (SoloModeAnswerModal::NetColCount - p.ColCount) / 2;
+        const auto k = static_cast<std::size_t>(r * SoloModeAnswerModal::NetColCount + c + left);
+        EXPECT_EQ(answer->cells[k]->color, Colors::GetPieceColor(found(c, r)));
+      }
+  EXPECT_EQ(answer->shownCells, playable);
+  ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "solo_answer.png").string()));
+  Tap(answer->closeButton);
+  Seconds(0.5);
+  EXPECT_FALSE(ModalManager::IsOpened());
 }
 
 TEST_F(SoloPlayTest, ScreenshotOfAStageWithTheClearDialog) {
