@@ -14,6 +14,7 @@
 #include "match/MatchModes.h"
 #include "match/Progress.h"
 #include "match/Timer.h"
+#include "match/bot/Bot.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/core/GameMode.h"
 #include "playfield/Board.h"
@@ -34,6 +35,7 @@
 using Mode = GameMode::Mode;
 
 std::array<int, 3> ResultAnimationManager::updateEXPGaugeParams{1, 0, 0};
+std::function<void()> ResultAnimationManager::requestStoreReview;
 std::function<void()> ResultView::openTitle;
 std::function<void()> ResultView::openMainView;
 std::function<void()> ResultView::share;
@@ -95,6 +97,15 @@ void ResultAnimationManager::Awake() {
   OnShowResultAnimationFinished += [this, life] {
     if (!life.expired()) StartSequence(ShowScores());
   };
+  // A bot may have something to say once its result was seen.
+  OnShowResultAnimationFinished += [] {
+    if (GameMode::IsCurrentGameMode(Mode::BotMatchMode) && Bot::CurrentBot && Bot::CurrentBot->onResultShowed)
+      Bot::CurrentBot->onResultShowed();
+  };
+}
+
+bool ResultAnimationManager::ShouldAskForReview() {
+  return User::Self && User::Self->stats.winningStreak > 0 && User::Self->stats.matchCount > 2;
 }
 
 void ResultAnimationManager::ShowResultAnimation() {
@@ -168,6 +179,7 @@ StepSequence ResultAnimationManager::Slide() {
 }
 
 StepSequence ResultAnimationManager::ShowScores() {
+  if (ShouldAskForReview() && requestStoreReview) requestStoreReview();
   const std::size_t last = resultScores.size() - 1;
   for (std::size_t i = 0; i < resultScores.size(); ++i) {
     const Score s = resultScores[i];

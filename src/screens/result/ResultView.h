@@ -86,6 +86,11 @@ class ResultAnimationManager : public Component {
 
   // Level before the match, cumulative EXP before it, EXP it earned.
   static std::array<int, 3> updateEXPGaugeParams;
+  // The platform's store-review request (the sharing screens set it); asked
+  // when the count-up starts for a player on a winning streak with more
+  // than two matches.
+  static std::function<void()> requestStoreReview;
+  static bool ShouldAskForReview();
   static void SetUpdateEXPGaugeParams(int startLevel, int startEXP, int addedEXP);
 
   // The screen's width, by which the pages slide.

@@ -130,6 +130,28 @@ TEST_F(ResultTest, GaugeFillsAndLevelsUpWithTheSound) {
   EXPECT_NEAR(a->expGauge->fillAmount, fill, 0.02f);
 }
 
+TEST_F(ResultTest, BotHookAndStoreReviewAfterThePageTurn) {
+  struct Case {
+    int streak, matches;
+    bool asked;
+  } cases[] = {{1, 3, true}, {0, 10, false}, {4, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.streak) + "/" + std::to_string(c.matches));
+    User::Self->stats.winningStreak = c.streak;
+    User::Self->stats.matchCount = c.matches;
+    int reviews = 0, botHooks = 0;
+    ResultAnimationManager::requestStoreReview = [&] { ++reviews; };
+    Bot::SetCurrentBot(std::make_shared<Bot>(BotLevel::normal, nullptr, [&] { ++botHooks; }));
+    OpenResult(1, 0, 100);
+    TapScreen();
+    Seconds(1);
+    EXPECT_EQ(reviews, c.asked ? 1 : 0);
+    EXPECT_EQ(botHooks, 1);
+    Bot::ResetForTests();
+    ResultAnimationManager::requestStoreReview = nullptr;
+  }
+}
+
 TEST_F(ResultTest, ButtonsLeadToTitleReviewAndANewSearch) {
   ResultView* v = OpenResult(1, 0, 100);
   TapScreen();
