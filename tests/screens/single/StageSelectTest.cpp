@@ -14,6 +14,7 @@
 #include "match/core/GameMode.h"
 #include "match/solo/NewSeasonMessage.h"
 #include "shell/RecycledList.h"
+#include "shell/RuleModal.h"
 #include "shell/SinglePlayerStrings.h"
 
 using namespace single;
@@ -219,6 +220,23 @@ TEST_F(StageSelectTest, SeasonNoticeOncePerTerm) {
   AnswerRanking(40);
   Seconds(0.5);
   EXPECT_FALSE(ModalManager::IsOpened());
+}
+
+TEST_F(StageSelectTest, BackAndHowToPlay) {
+  StageSelectView* v = OpenWith(4);
+  AnswerRanking(40);
+  CapturedEffects().clear();
+  Tap(v->howToplayButton);
+  EXPECT_TRUE(ModalManager::IsModalOpened<RuleModal>());
+  EXPECT_EQ(Played(Const::SE::ClickButton), 1);
+  // The back action closes the dialog first, then leaves for the title.
+  EXPECT_TRUE(ViewManager::Back());
+  Seconds(0.5);
+  EXPECT_EQ(titles, 0);
+  EXPECT_TRUE(ViewManager::Back());
+  EXPECT_EQ(titles, 1);
+  Tap(v->toTitleViewButton);  // not guarded
+  EXPECT_EQ(titles, 2);
 }
 
 TEST_F(StageSelectTest, ScreenshotsOfBothPages) {
