@@ -72,7 +72,7 @@ std::unique_ptr<Node> MakeCellRow() {
               MedalSlot("FirstMedal", cell->firstMedal),
               MedalSlot("SecondMedal", cell->secondMedal),
           }).Spacing(T().space.buttons).PassTouches(),
-          Ui::Label("Lock", Str::Locked).Font(T().font.small).TextColor(T().color.ink).Bind(cell->lockStageImage),
+          Ui::Label("Lock", Str::Locked).Font(T().font.tiny).TextColor(T().color.ink).Bind(cell->lockStageImage),
       }).Width(badges).PassTouches(),
       Ui::Spacer(),
   }).Spacing(T().space.buttons).PassTouches());
