@@ -7,6 +7,7 @@
 #include "app/GameScreens.h"
 #include "app/SinglePlayerScreens.h"
 #include "engine/Button.h"
+#include "engine/headless/ScriptState.h"
 #include "match/SoloPlayDataBase.h"
 #include "match/Timer.h"
 #include "match/core/GameManager.h"
@@ -82,12 +83,18 @@ TEST_F(SinglePlayerFlowTest, TitleStagesStageResultTitle) {
   AnswerVersion();
   auto* title = Current<TitleView>();
   ASSERT_TRUE(title);
+  // What a script sees on each screen.
+  EXPECT_EQ(ScriptState::Collect()["title"]["level"], "1");
   Press(title->toStageSelectButton);
   auto* stages = Current<StageSelectView>();
   ASSERT_TRUE(stages);
   ASSERT_FALSE(transport.waiting.empty());
   transport.Answer(200, R"({"users":[]})");
   Run(1.0);
+  auto seen = ScriptState::Collect()["stageSelect"];
+  EXPECT_EQ(seen["unlocked"], nlohmann::json::array({1}));
+  EXPECT_EQ(seen["locked"], nlohmann::json::array({9, 8, 7, 6, 5, 4, 3, 2}));
+  EXPECT_EQ(seen["previous"], false);
   Node* row = stages->stageList->RowFor(static_cast<int>(stages->StageCellList.size()) - 1);
   ASSERT_TRUE(row);
   auto* cell = row->GetComponent<StageCell>();
@@ -107,6 +114,8 @@ TEST_F(SinglePlayerFlowTest, TitleStagesStageResultTitle) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->outcome.totalEXP, 330);
   EXPECT_EQ(ResultAnimationManager::updateEXPGaugeParams[0], 3);
+  EXPECT_FALSE(ScriptState::Has("stageSelect"));
+  EXPECT_EQ(ScriptState::Collect()["result"]["level"], 3);
   Press(result->toTitleViewButton);
   EXPECT_NE(Current<TitleView>(), nullptr);
 }

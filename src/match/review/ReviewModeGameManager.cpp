@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/headless/ScriptState.h"
 #include "match/AnimationManager.h"
 #include "match/Timer.h"
 #include "match/core/GameMode.h"
@@ -12,6 +13,11 @@
 #include "services/User.h"
 #include "shell/GuideParts.h"
 #include "shell/SoundEffect.h"
+
+namespace {
+// The controller whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 using PS = Progress::ProgressStatus;
 
@@ -86,6 +92,12 @@ void ReviewModeGameManager::Start() {
   AnalyticsManager::StartStage(GameMode::IsCurrentGameMode(GameMode::Mode::FriendReviewMode) ? "friend_review"
                                                                                                : "random_review");
   SetCurrentGameManager();
+  g_stateOwner = this;
+  ScriptState::Set("review", [this] {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& t : tabs) list.push_back({{"label", t.label}, {"mark", ProgressMarks::StatusMark(t.status)}});
+    return nlohmann::json{{"tabs", list}, {"selected", selectedTab}, {"mine", myResult}, {"opponent", opponentResult}};
+  });
   tabs = MakeTabs();
   SelectTab(0);
 }
@@ -115,6 +127,10 @@ void ReviewModeGameManager::SelectTab(int index) {
   opponentResult = UpdateResultLabel(index, false, theirs, Times(Timer::opponentCompletedTimeList));
   if (showTabs) showTabs(tabs, selectedTab);
   if (showResults) showResults(myResult, opponentResult);
+}
+
+void ReviewModeGameManager::OnDestroy() {
+  if (inCharge_ && g_stateOwner == this) ScriptState::Remove("review");
 }
 
 void ReviewModeGameManager::ShowAnswer() {

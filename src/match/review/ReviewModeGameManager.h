@@ -65,6 +65,7 @@ class ReviewModeGameManager : public GameManager {
   void OnSolvedPuzzle() override;
   void FinishGame() override {}
   void Start() override;
+  void OnDestroy() override;
   bool IsInCharge() const { return inCharge_; }
 
  private:

@@ -1,10 +1,16 @@
 #include "match/solo/SoloModeGameManager.h"
 
+#include "engine/headless/ScriptState.h"
 #include "match/AnimationManager.h"
 #include "match/SoloPlayDataBase.h"
 #include "match/core/GameMode.h"
 #include "platform/AnalyticsManager.h"
 #include "puzzle/UsedBlocks.h"
+
+namespace {
+// The controller whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 std::function<void(const StageClearResult&, SoloModeGameManager&)> SoloModeGameManager::openStageClearModal;
 std::function<void(int index)> SoloModeGameManager::openAnswerModal;
@@ -20,6 +26,16 @@ void SoloModeGameManager::Start() {
   }
   inCharge_ = true;
   SetCurrentGameManager();
+  // What a script sees of the stage being played.
+  g_stateOwner = this;
+  ScriptState::Set("solo", [this] {
+    const SoloModeProgress& p = SoloRecords::Progress();
+    nlohmann::json records = nlohmann::json::array();
+    for (const auto& r : p.soloModeStageRecordList) records.push_back({{"level", r.level}, {"answers", r.GetAnswerCount()}});
+    return nlohmann::json{{"stage", SoloPlayDataBase::TriedLevel}, {"point", p.point}, {"term", p.rankingTerm},
+                          {"playable", p.PlayableStageCount()}, {"records", records}, {"cleared", isCleared},
+                          {"lastNew", lastResult.isNewAnswer}, {"lastFound", lastResult.foundCount}};
+  });
   AnalyticsManager::StartStage(SoloRecords::StageName(SoloPlayDataBase::TriedLevel));
   if (AnimationManager* a = Animations()) {
     std::weak_ptr<const int> life = LifeToken();
@@ -71,4 +87,8 @@ void SoloModeGameManager::ReportReplay() const {
 
 void SoloModeGameManager::ReportRetire() const {
   AnalyticsManager::EndStage(SoloRecords::StageName(SoloPlayDataBase::TriedLevel), "retire");
+}
+
+void SoloModeGameManager::OnDestroy() {
+  if (inCharge_ && g_stateOwner == this) ScriptState::Remove("solo");
 }

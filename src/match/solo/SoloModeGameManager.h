@@ -62,6 +62,7 @@ class SoloModeGameManager : public GameManager {
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
   bool IsInCharge() const { return inCharge_; }
 
  private:

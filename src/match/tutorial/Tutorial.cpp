@@ -1,12 +1,18 @@
 #include "match/tutorial/Tutorial.h"
 
 #include "engine/StoredSettings.h"
+#include "engine/headless/ScriptState.h"
 #include "match/AnimationManager.h"
 #include "match/core/GameMode.h"
 #include "playfield/Block.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/TutorialPuzzles.h"
 #include "puzzle/UsedBlocks.h"
+
+namespace {
+// The controller whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 Ref<TutorialAnimationManager> TutorialAnimationManager::s_instance;
 
@@ -113,6 +119,10 @@ void TutorialGameManager::Start() {
   }
   inCharge_ = true;
   SetCurrentGameManager();
+  g_stateOwner = this;
+  ScriptState::Set("tutorial", [this] {
+    return nlohmann::json{{"index", currentIndex}, {"finished", Tutorial::IsFinished()}, {"cleared", isCleared}};
+  });
   if (PuzzleData::CurrentPuzzlePackage.size() != static_cast<std::size_t>(Tutorial::PuzzleCount))
     PuzzleData::SetPuzzlePackage(MakeTutorialPuzzles());
   if (AnimationManager* a = Animations()) {
@@ -153,4 +163,8 @@ void TutorialGameManager::OnShowClearMessageFinished() {
     UpdatePuzzle();
   }
   if (TutorialAnimationManager* o = Overlay()) o->StartTutorialAnimation(currentIndex);
+}
+
+void TutorialGameManager::OnDestroy() {
+  if (inCharge_ && g_stateOwner == this) ScriptState::Remove("tutorial");
 }

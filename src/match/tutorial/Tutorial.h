@@ -97,6 +97,7 @@ class TutorialGameManager : public GameManager {
   void OnShowClearMessageFinished();
 
   void Start() override;
+  void OnDestroy() override;
   bool IsInCharge() const { return inCharge_; }
   bool isCleared = false;
 

@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Time.h"
+#include "engine/headless/ScriptState.h"
 #include "engine/Tween.h"
 #include "match/EXP.h"
 #include "match/MatchModes.h"
@@ -31,6 +32,11 @@
 #include "shell/Theme.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
+
+namespace {
+// The screen whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 using Mode = GameMode::Mode;
 
@@ -338,10 +344,24 @@ void ResultView::Initialize() {
       if (PushTimer::TryPush() && share) share();
     };
   SetColor();
+  g_stateOwner = this;
+  ScriptState::Set("result", [this] {
+    nlohmann::json lines = nlohmann::json::array();
+    if (animation)
+      for (const auto& s : animation->resultScores) lines.push_back(s.label ? s.label->GetText() : "");
+    return nlohmann::json{{"win", ResultAnimationManager::IsWinPage()}, {"nextPage", animation && animation->isNextPage},
+                          {"lines", lines}, {"counted", animation ? animation->countedLines : 0},
+                          {"level", animation ? animation->gaugeLevel : 0}, {"exp", animation ? animation->gaugeExp : 0}};
+  });
   if (animation) {
     animation->pageWidth = ViewManager::CanvasSize().x > 0 ? ViewManager::CanvasSize().x : 1080;
     animation->ShowResultAnimation();
   }
+}
+
+void ResultView::OnDestroy() {
+  // A newer copy of this screen may have taken the key over already.
+  if (g_stateOwner == this) ScriptState::Remove("result");
 }
 
 bool ResultView::OnBack() {

@@ -137,6 +137,7 @@ class ResultView : public BaseView {
 
   void Initialize() override;
   bool OnBack() override;
+  void OnDestroy() override;
   void SetColor();
 
   void ToTitle();

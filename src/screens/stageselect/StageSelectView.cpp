@@ -9,6 +9,7 @@
 #include "engine/Resources.h"
 #include "engine/Text.h"
 #include "engine/Time.h"
+#include "engine/headless/ScriptState.h"
 #include "match/SoloPlayDataBase.h"
 #include "match/Timer.h"
 #include "playfield/Colors.h"
@@ -32,6 +33,11 @@
 #include "shell/Theme.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
+
+namespace {
+// The screen whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 int StageSelectView::s_MaxStageLevelInCurrentPage = 0;
 std::function<void()> StageSelectView::openTitle;
@@ -177,6 +183,16 @@ void StageSelectView::Awake() {
 
 void StageSelectView::Initialize() {
   openedAt_ = Time::realtimeSinceStartup;
+  g_stateOwner = this;
+  ScriptState::Set("stageSelect", [this] {
+    nlohmann::json unlocked = nlohmann::json::array(), locked = nlohmann::json::array();
+    for (const auto& c : StageCellList) (c.unlocked ? unlocked : locked).push_back(c.level);
+    auto shown = [](Button* b) { return b && b->GetNode()->ActiveInHierarchy(); };
+    return nlohmann::json{{"unlocked", unlocked}, {"locked", locked},
+                          {"page", pageLabel && pageLabel->GetNode()->ActiveInHierarchy() ? pageLabel->GetText() : ""},
+                          {"previous", shown(toPreviousDivisionButton)}, {"next", shown(toNextDivisionButton)},
+                          {"rank", rankLabel ? rankLabel->GetText() : ""}, {"points", pointLabel ? pointLabel->GetText() : ""}};
+  });
   ModalManager::Open<LoadingModal>();
   AudioManager::PlayBGM("Tutorial");
   if (toTitleViewButton) toTitleViewButton->onClick += [] { GoToTitle(); };
@@ -194,6 +210,11 @@ void StageSelectView::Initialize() {
       if (PushTimer::TryPush()) ToPreviousPage();
     };
   Get([this] { OnFinishLoading(); });
+}
+
+void StageSelectView::OnDestroy() {
+  // A newer copy of this screen may have taken the key over already.
+  if (g_stateOwner == this) ScriptState::Remove("stageSelect");
 }
 
 bool StageSelectView::OnBack() {

@@ -97,6 +97,7 @@ class StageSelectView : public BaseView {
   void Awake() override;
   void Initialize() override;
   bool OnBack() override;
+  void OnDestroy() override;
 
   void Get(std::function<void()> onFinish);
   void CreateCells(int lastStageNumber);

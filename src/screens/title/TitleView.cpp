@@ -7,6 +7,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "engine/headless/ScriptState.h"
 #include "match/Timer.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/core/GameMode.h"
@@ -26,6 +27,11 @@
 #include "shell/Theme.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
+
+namespace {
+// The screen whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 bool TitleView::openFirstTime = true;
 std::function<void()> TitleView::openMainView;
@@ -144,6 +150,11 @@ void TitleView::Initialize() {
   Wire(tutorialButton, &TitleView::PlayTutorial);
   OnStartClose = [this] { isClosing = true; };
   UpdateLevelLabel();
+  g_stateOwner = this;
+  ScriptState::Set("title", [this] {
+    return nlohmann::json{{"level", level ? level->GetText() : ""}, {"gauge", levelGauge ? levelGauge->fillAmount : 0.0f},
+                          {"matching", isMatching_}};
+  });
 }
 
 void TitleView::Update() {
@@ -154,6 +165,11 @@ void TitleView::Update() {
     tutorialChecked_ = true;
     if (!isClosing && openMainView) Tutorial::PlayTutorial(true, openMainView);
   }
+}
+
+void TitleView::OnDestroy() {
+  // A newer copy of this screen may have taken the key over already.
+  if (g_stateOwner == this) ScriptState::Remove("title");
 }
 
 void TitleView::OpenFirstTime() { Version::FetchFromServer(); }

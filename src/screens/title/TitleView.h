@@ -67,6 +67,7 @@ class TitleView : public BaseView {
 
   void Initialize() override;
   void Update() override;
+  void OnDestroy() override;
   bool OnBack() override { return false; }
 
   void OpenFirstTime();

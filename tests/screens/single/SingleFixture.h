@@ -22,6 +22,7 @@
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Text.h"
+#include "engine/headless/ScriptState.h"
 #include "match/AnimationManager.h"
 #include "platform/AnalyticsManager.h"
 #include "match/Progress.h"
@@ -119,6 +120,7 @@ struct SingleFixture : ::testing::Test {
     AnimationManager::ResetForTests();
     SoloRecords::ResetForTests();
     AnalyticsManager::ResetForTests();
+    ScriptState::ResetForTests();
   }
   void BuildViews() {
     auto root = std::make_unique<Node>("ViewManager");

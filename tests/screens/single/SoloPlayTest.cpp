@@ -121,6 +121,10 @@ TEST_F(SoloPlayTest, StagesOneToThreeWithFirstRepeatedAndSecondAnswers) {
     Seconds(0.5);
   }
   EXPECT_EQ(User::Self->stats.pointInTotal, 30);
+  auto seen = ScriptState::Collect()["solo"];
+  EXPECT_EQ(seen["point"], 30);
+  EXPECT_EQ(seen["stage"], 3);
+  EXPECT_EQ(seen["playable"], 4);
   // Every new answer sent the whole record, with the points in it.
   ASSERT_FALSE(transport.log.empty());
   auto body = nlohmann::json::parse(*transport.log.back().body);

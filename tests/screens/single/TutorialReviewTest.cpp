@@ -94,6 +94,7 @@ TEST_F(TutorialTest, FivePuzzlesWithTheirStepsThenTheKeyIsStored) {
   }
   EXPECT_EQ(tutorial->currentIndex, Tutorial::PuzzleCount);
   EXPECT_TRUE(Tutorial::IsFinished());
+  EXPECT_EQ(ScriptState::Collect()["tutorial"]["finished"], true);
   EXPECT_TRUE(Saw(K::OpenClosingDialog));
   EXPECT_EQ(overlay->lastStep, 5);
   // The next start goes straight on; a replay on request still runs.
@@ -225,6 +226,10 @@ TEST_F(ReviewTest, ThreeNilInThreePuzzlesShowsFiveTabsTheLastTwoWithoutResult) {
   EXPECT_EQ(PuzzleData::CurrentPuzzleData, PuzzleData::CurrentPuzzlePackage[0]);
   EXPECT_EQ(mine, "みどり: ○（12.34s）");
   EXPECT_EQ(theirs, "ぽんず: ×");
+  auto seen = ScriptState::Collect()["review"];
+  EXPECT_EQ(seen["tabs"].size(), 5u);
+  EXPECT_EQ(seen["tabs"][4]["mark"], "-");
+  EXPECT_EQ(seen["mine"], "みどり: ○（12.34s）");
   review->SelectTab(2);
   EXPECT_EQ(mine, "みどり: ○（9.11s）");
   review->SelectTab(4);
