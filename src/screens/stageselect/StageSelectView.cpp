@@ -307,18 +307,17 @@ void StageSelectView::ShowCell(Node* row, int index) {
 StepSequence StageSelectView::SetNormalizedPosition() {
   // One frame, so that the list has its final height.
   co_await NextFrame();
-  if (!stageList || !stageList->GetNode()) co_return;
-  const int count = static_cast<int>(StageCellList.size());
-  const float rowHeight = stageList->rowHeight;
-  const float viewHeight = stageList->GetNode()->Size().y;
-  if (rowHeight * static_cast<float>(count) <= viewHeight) co_return;
+  if (!stageList || !stageList->GetNode() || !stageList->content) co_return;
+  const float H = stageList->rowHeight * static_cast<float>(StageCellList.size());
+  const float V = stageList->GetNode()->Size().y;
+  if (H <= V) co_return;  // the column fits
   int a = s_MaxStageLevelInCurrentPage % maxCellCount;
   if (a == 0) a = maxCellCount;
-  // Stage a - 2 of the page (counted from its first) at the bottom of the
-  // view, so the newest playable stages and the locked ones are in sight.
-  const int fromBottom = std::max(a - 2, 0);
-  const int visible = static_cast<int>(viewHeight / rowHeight);
-  stageList->ScrollTo(std::max(0, count - fromBottom - visible));
+  const float m = static_cast<float>(std::min(a + lockedStageCount, maxCellCount));
+  // p from the bottom of the column; the list measures from its top.
+  const float p = std::min(H * static_cast<float>(std::max(a - 2, 0)) / m, H - V);
+  stageList->content->SetAnchoredPosition({0, (H - V) - p});
+  stageList->Refresh();
 }
 
 void StageSelectView::UpdatePageLabel(int f) {

@@ -130,6 +130,8 @@ TEST_F(StageSelectTest, CellsShowMedalsLocksAndTheNewestStagesInSight) {
   for (int i = 0; i < v->stageList->Count(); ++i)
     if (v->StageCellList[static_cast<std::size_t>(i)].level == 30) row30 = v->stageList->RowFor(i);
   ASSERT_TRUE(row30);
+  // ... and the old ones below are out of sight.
+  EXPECT_EQ(v->stageList->RowFor(static_cast<int>(v->StageCellList.size()) - 20), nullptr);
   auto cellOf = [&](int level) -> StageCell* {
     for (int i = 0; i < v->stageList->Count(); ++i)
       if (v->StageCellList[static_cast<std::size_t>(i)].level == level)
