@@ -1,5 +1,11 @@
 // brickfield-server: the game's web service and room relay on one port.
 #include <boost/asio/signal_set.hpp>
+#include <algorithm>
+#include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -38,6 +44,7 @@ int main(int argc, char** argv) {
     options.limits.nicknameMax = static_cast<std::size_t>(config.nicknameMax);
     options.limits.seTextMax = static_cast<std::size_t>(config.phraseMax);
     options.trustedProxies = config.trustedProxies;
+    options.proofLedgerEntries = config.proofReplayEntries;
     if (config.logRequests) {
       auto logMutex = std::make_shared<std::mutex>();
       options.log = [logMutex](const std::string& line) {
@@ -51,16 +58,46 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  server::asio::io_context ioc;
+  // --- Connection limits: every open connection holds a descriptor, so the
+  // caps stay below what the process may open, with room for the store.
+  std::size_t descriptors = server::RaiseDescriptorLimit();
+  std::size_t reserve = 64 + static_cast<std::size_t>(std::max(config.databasePool, static_cast<int>(threads)));
+  std::size_t budget = descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2;
+  server::RelayOptions relayOptions = config.relay;
   server::ListenerOptions listenerOptions;
   listenerOptions.bodyLimit = config.bodyLimit;
+  listenerOptions.headerLimit = config.headerLimit;
+  listenerOptions.headerTimeout = std::chrono::milliseconds(config.headerTimeoutMs);
+  listenerOptions.idleTimeout = std::chrono::seconds(std::max(1, config.requestTimeoutMs / 1000));
+  listenerOptions.maxConnections =
+      config.maxConnections > 0 ? config.maxConnections : std::min<std::size_t>(10000, budget / 2);
+  listenerOptions.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+  listenerOptions.unlimitedAddresses = config.trustedProxies;
+  listenerOptions.log = [](const std::string& line) { std::cerr << line << std::endl; };
+  std::string limitNote;
+  if (listenerOptions.maxConnections >= budget) {
+    limitNote = "warning: max_connections " + std::to_string(listenerOptions.maxConnections) +
+                " is not below the descriptor limit " + std::to_string(descriptors);
+  } else if (relayOptions.maxClients > budget - listenerOptions.maxConnections) {
+    // The relay's "server full" must come before the process runs out.
+    relayOptions.maxClients = budget - listenerOptions.maxConnections;
+  }
+  if (limitNote.empty()) {
+    limitNote = "descriptor limit " + std::to_string(descriptors) + ", at most " +
+                std::to_string(listenerOptions.maxConnections) + " HTTP connections (" +
+                std::to_string(listenerOptions.maxConnectionsPerAddress) + " per address), " +
+                std::to_string(relayOptions.maxClients) + " relay clients";
+  }
+
+  server::asio::io_context ioc;
   std::shared_ptr<server::Listener> listener;
   try {
     listener = std::make_shared<server::Listener>(
         ioc, server::tcp::endpoint(server::asio::ip::make_address(config.address), config.port),
-        [service](const server::Request& request, const server::tcp::endpoint& remote) {
-          return service->Handle(request, remote);
-        },
+        server::AsyncHttpHandler(
+            [service](const server::Request& request, const server::tcp::endpoint& remote, server::Reply reply) {
+              service->HandleAsync(request, remote, std::move(reply));
+            }),
         listenerOptions);
   } catch (const std::exception& e) {
     std::cerr << "brickfield-server: cannot listen on " << config.address << ":" << config.port << ": " << e.what()
@@ -68,19 +105,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Realtime rooms share the port: WebSocket upgrades on /relay.
-  auto relay = server::RelayService::Create(server::RelayOptions{});
+  auto relay = server::RelayService::Create(relayOptions);
   listener->AddUpgradeHandler("/relay", [relay](server::beast::tcp_stream stream, server::Request request) {
     relay->Accept(std::move(stream), std::move(request));
   });
   listener->Run();
+#ifdef __GLIBC__
+  // Memory freed after a burst (floods, large bodies) stays in the
+  // allocator's per-thread arenas; hand it back to the system now and then.
+  server::asio::steady_timer trim(ioc);
+  std::function<void()> trimLater = [&] {
+    trim.expires_after(std::chrono::seconds(10));
+    trim.async_wait([&](const boost::system::error_code& ec) {
+      if (ec) return;
+      malloc_trim(0);
+      trimLater();
+    });
+  };
+  trimLater();
+#endif
   server::asio::signal_set signals(ioc, SIGINT, SIGTERM);
   signals.async_wait([&](auto, int) { ioc.stop(); });
   std::cout << "brickfield-server: " << keyNote << "\n"
             << "brickfield-server: records in " << store->Describe() << "\n"
+            << "brickfield-server: " << limitNote << "\n"
             << "brickfield-server listening on " << config.address << ":" << listener->Port() << std::endl;
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
-  ioc.run();
+  // A handler that throws is logged and its thread serves on.
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { server::RunIoContext(ioc); });
+  server::RunIoContext(ioc);
   for (auto& t : pool) t.join();
   return 0;
 }

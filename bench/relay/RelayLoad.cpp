@@ -1,13 +1,14 @@
 // Load tool for the room relay, loopback only, bounded in clients and time.
-//
-//   relay_load [--clients N] [--seconds S] [--rate R] [--threads T]
+// See kUsage below (relay_load --help).
 //
 // Forks a relay server (the real RelayService behind the real Listener) and a
-// bare Boost.Beast WebSocket echo server, then drives N clients of the real
-// client layer in N/2 two-seat rooms: first at a match's event rate (R events
-// per second per client, to all), then at full speed (each client sends its
-// next event when its own copy comes back). The echo server under the same
-// full-speed pattern is the ceiling of this machine and library.
+// bare Boost.Beast WebSocket echo server, then drives N clients in N/2
+// two-seat rooms: first with the real client layer at a match's event rate
+// (R events per second per client, to all), then at full speed (each client
+// sends its next event when its own copy comes back), with the client layer
+// and with lightweight raw peers. The echo server under the same full-speed
+// pattern is the ceiling of this machine and library. The CPU time each
+// server process spends is read from /proc and reported per delivered event.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -43,6 +45,38 @@ namespace {
 
 constexpr int kMaxClients = 4000;
 constexpr int kMaxSeconds = 30;
+
+const char* kUsage =
+    "usage: relay_load [options]\n"
+    "  --clients N          clients, in rooms of two (2..4000, default 200)\n"
+    "  --seconds S          length of each phase (1..30, default 3)\n"
+    "  --rate R             events per second per client in the match phase (default 2)\n"
+    "  --threads T          server threads (1..8, default 4)\n"
+    "  --driver-threads D   load generator threads (1..8, default 4)\n"
+    "  --phases LIST        comma-separated: match,full,raw,echo (default all)\n"
+    "  --connect HOST:PORT  drive a relay started elsewhere (loopback only) instead of forking one;\n"
+    "                       its message rate limit must allow full speed\n"
+    "                       (relay_max_messages_per_second)\n"
+    "  --pid PID            with --connect: the server process, for its CPU time\n"
+    "  --help               this text\n"
+    "Reports per phase: events sent and delivered per second, round trip percentiles, and the server's\n"
+    "CPU seconds (user + system) per delivered event.\n";
+
+double CpuSeconds(pid_t pid) {
+  if (pid <= 0) return -1;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 0; i < 13 && fields >> field; ++i) {
+    if (i == 11) utime = std::stod(field);
+    if (i == 12) stime = std::stod(field);
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 const std::string kFiller(120, 'p');  // a used-piece list's worth of payload
 
 std::int64_t NowUs() {
@@ -162,14 +196,23 @@ struct Stats {
   }
 };
 
-void Print(const char* name, Stats s, double seconds) {
+// Prints one phase; returns its p99 in ms. `cpu` is the server's CPU seconds
+// in the phase (negative: unknown).
+double Print(const char* name, Stats s, double seconds, double cpu = -1) {
   std::sort(s.rttUs.begin(), s.rttUs.end());
   auto pct = [&](double p) -> double {
     if (s.rttUs.empty()) return 0;
     return s.rttUs[std::min(s.rttUs.size() - 1, static_cast<size_t>(p * s.rttUs.size()))] / 1000.0;
   };
-  std::printf("%-25s sent/s %9.0f  delivered/s %9.0f  rtt ms p50 %6.2f p90 %6.2f p99 %6.2f max %6.2f\n", name,
+  std::printf("%-25s sent/s %9.0f  delivered/s %9.0f  rtt ms p50 %6.2f p90 %6.2f p99 %6.2f max %7.2f", name,
               s.sends / seconds, s.deliveries / seconds, pct(0.5), pct(0.9), pct(0.99), pct(1.0));
+  if (cpu >= 0 && s.deliveries > 0) {
+    std::printf("  server cpu %5.2f s = %6.2f us/delivery, %8.0f deliveries/cpu-s", cpu, 1e6 * cpu / s.deliveries,
+                s.deliveries / std::max(cpu, 1e-9));
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return pct(0.99);
 }
 
 // One relay client of the load, polled by its driver thread.
@@ -221,7 +264,26 @@ void Drive(std::vector<std::unique_ptr<LoadClient>>& clients, int threads,
 // Full speed against the relay with lightweight protocol peers that share one
 // io_context per thread, as the echo peers do: this measures the server, not
 // the per-client io_context of the client layer.
-Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
+// The driver side stays as light as the echo's: no JSON library per message.
+std::string EventText(int index, std::int64_t us) {
+  return R"({"op":"event","code":5,"to":"all","data":[)" + std::to_string(index) + "," + std::to_string(us) + ",\"" +
+         kFiller + "\"]}";
+}
+
+// Reads index and send time back out of a relayed event; false for other messages.
+bool ParseEcho(const std::string& text, long& index, std::int64_t& us) {
+  auto at = text.find("\"data\":[");
+  if (at == std::string::npos) return false;
+  const char* p = text.c_str() + at + 8;
+  char* end = nullptr;
+  index = std::strtol(p, &end, 10);
+  if (*end != ',') return false;
+  us = std::strtoll(end + 1, &end, 10);
+  return *end == ',';
+}
+
+Stats RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int threads, int seconds, pid_t pid,
+                        double* cpu) {
   struct Peer {
     explicit Peer(asio::io_context& ioc) : ws(ioc) {}
     websocket::stream<beast::tcp_stream> ws;
@@ -243,13 +305,13 @@ Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
   for (int i = 0; i < n; ++i) {
     auto p = std::make_unique<Peer>(*iocs[i % threads]);
     p->index = i;
-    beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address(host), port));
     beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
-    p->ws.handshake("127.0.0.1", "/relay");
+    p->ws.handshake(host, "/relay");
     p->ws.text(true);
     p->ws.write(asio::buffer(std::string(R"({"op":"connect","appVersion":"Raw-1"})")));
     readUntil(*p, "connected");
-    std::string room = "raw-" + std::to_string(i / 2);
+    std::string room = "raw-" + std::to_string(getpid()) + "-" + std::to_string(i / 2);
     std::string op = i % 2 == 0 ? R"({"op":"create","maxPlayers":2,"name":")" + room + "\"}"
                                 : R"({"op":"join","name":")" + room + "\"}";
     p->ws.write(asio::buffer(op));
@@ -266,23 +328,21 @@ Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
       Stats& st = per[t];
       std::function<void(Peer&)> send = [&](Peer& p) {
         if (Clock::now() >= end) return;
-        p.out =
-            nlohmann::json{
-                {"op", "event"}, {"code", 5}, {"to", "all"}, {"data", RelayValue::array({p.index, NowUs(), kFiller})}}
-                .dump();
+        p.out = EventText(p.index, NowUs());
         if (measuring) ++st.sends;
         p.ws.async_write(asio::buffer(p.out), [](beast::error_code, std::size_t) {});
       };
       std::function<void(Peer&)> read = [&](Peer& p) {
         p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
           if (ec) return;
-          auto msg = nlohmann::json::parse(beast::buffers_to_string(p.buffer.data()), nullptr, false);
+          std::string text = beast::buffers_to_string(p.buffer.data());
           p.buffer.consume(p.buffer.size());
-          if (msg.is_object() && msg.value("op", "") == "event") {
+          long index = 0;
+          std::int64_t sentUs = 0;
+          if (ParseEcho(text, index, sentUs)) {
             if (measuring) ++st.deliveries;
-            const auto& data = msg["data"];
-            if (data.is_array() && data.size() >= 2 && data[0] == p.index) {
-              if (measuring) st.rttUs.push_back(NowUs() - data[1].get<std::int64_t>());
+            if (index == p.index) {
+              if (measuring) st.rttUs.push_back(NowUs() - sentUs);
               send(p);
             }
           }
@@ -297,9 +357,11 @@ Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  double cpuStart = CpuSeconds(pid);
   measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   measuring = false;
+  *cpu = cpuStart < 0 ? -1 : CpuSeconds(pid) - cpuStart;
   for (auto& p : pool) p.join();
   Stats all;
   for (auto& st : per) all.Merge(st);
@@ -309,182 +371,238 @@ Stats RawRelayFullSpeed(unsigned short port, int n, int threads, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int n = 200, seconds = 3, threads = 4;
+  int n = 200, seconds = 3, threads = 4, drivers = 4;
   double rate = 2;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string a = argv[i];
-    if (a == "--clients")
-      n = std::stoi(argv[i + 1]);
-    else if (a == "--seconds")
-      seconds = std::stoi(argv[i + 1]);
-    else if (a == "--rate")
-      rate = std::stod(argv[i + 1]);
-    else if (a == "--threads")
-      threads = std::stoi(argv[i + 1]);
+  std::string phases = "match,full,raw,echo", host = "127.0.0.1";
+  unsigned short connectPort = 0;
+  pid_t externalPid = 0;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a == "--help" || a == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+      }
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      std::string v = argv[++i];
+      if (a == "--clients")
+        n = std::stoi(v);
+      else if (a == "--seconds")
+        seconds = std::stoi(v);
+      else if (a == "--rate")
+        rate = std::stod(v);
+      else if (a == "--threads")
+        threads = std::stoi(v);
+      else if (a == "--driver-threads")
+        drivers = std::stoi(v);
+      else if (a == "--phases")
+        phases = v;
+      else if (a == "--pid")
+        externalPid = std::stoi(v);
+      else if (a == "--connect") {
+        auto colon = v.rfind(':');
+        if (colon == std::string::npos) throw std::runtime_error("--connect wants HOST:PORT");
+        host = v.substr(0, colon);
+        if (host == "localhost") host = "127.0.0.1";
+        if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+        connectPort = static_cast<unsigned short>(std::stoi(v.substr(colon + 1)));
+        if (!asio::ip::make_address(host).is_loopback()) throw std::runtime_error("--connect is for loopback only");
+      } else {
+        throw std::runtime_error("unknown option " + a);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "relay_load: %s\n%s", e.what(), kUsage);
+    return 2;
   }
   n = std::clamp(n, 2, kMaxClients) / 2 * 2;
   seconds = std::clamp(seconds, 1, kMaxSeconds);
   threads = std::clamp(threads, 1, 8);
+  drivers = std::clamp(drivers, 1, 8);
   rate = std::clamp(rate, 0.1, 100.0);
-  alarm(seconds * 4 + 60);
+  auto want = [&](const char* phase) { return ("," + phases + ",").find(std::string(",") + phase + ",") != std::string::npos; };
+  alarm(seconds * 8 + 120);
 
   // Children first: fork before this process has threads.
-  Child relay = Spawn(threads, false);
-  Child echo = Spawn(threads, true);
-  std::printf("relay load: %d clients, %d rooms, %d s per phase, %d server threads, %d driver threads\n", n, n / 2,
-              seconds, threads, threads);
+  Child relay{externalPid, connectPort};
+  if (!connectPort) relay = Spawn(threads, false);
+  Child echo;
+  if (want("echo")) echo = Spawn(threads, true);
+  std::printf("relay load: %d clients, %d rooms, %d s per phase, %s, %d driver threads\n", n, n / 2, seconds,
+              connectPort ? ("server at " + host + ":" + std::to_string(connectPort)).c_str()
+                          : (std::to_string(threads) + " server threads").c_str(),
+              drivers);
   usleep(200000);
-  long serverBefore = RssKb(relay.pid), selfBefore = RssKb(getpid());
 
-  std::vector<std::unique_ptr<LoadClient>> clients;
-  for (int i = 0; i < n; ++i) {
-    auto c = std::make_unique<LoadClient>();
-    c->index = i;
-    c->client.Settings().Port = relay.port;
-    c->client.SetAppVersion("Load-1");
-    c->client.AddEventTarget(c.get());
-    c->client.Connect();
-    clients.push_back(std::move(c));
-  }
-  auto setupStart = Clock::now();
-  // Even clients create room "load-k", odd ones join it by name once it exists.
-  std::vector<std::atomic<bool>> created(n / 2);
-  std::atomic<int> seated{0};
-  std::atomic<bool> allSeated{false};
-  Drive(
-      clients, threads,
-      [&](LoadClient& c, Stats&) {
-        RelayClient& rc = c.client;
-        if (rc.State() == ClientState::ConnectedToMaster) {
-          RoomOptions two;
-          two.MaxPlayers = 2;
-          if (c.index % 2 == 0)
-            rc.CreateRoom("load-" + std::to_string(c.index / 2), two);
-          else if (created[c.index / 2])
-            rc.JoinRoom("load-" + std::to_string(c.index / 2));
-        }
-        if (c.index % 2 == 0 && rc.InRoom()) created[c.index / 2] = true;
-        if (!c.counted && rc.InRoom() && rc.CurrentRoom()->PlayerCount() == 2) {
-          c.counted = true;
-          if (++seated == n) allSeated = true;
-        }
-        return true;
-      },
-      std::min(20.0, 2.0 + n / 100.0), nullptr, &allSeated);
-  int full = 0;
-  for (auto& c : clients) full += c->client.InRoom() && c->client.CurrentRoom()->PlayerCount() == 2;
-  double setup = std::chrono::duration<double>(Clock::now() - setupStart).count();
-  long serverAfter = RssKb(relay.pid), selfAfter = RssKb(getpid());
-  std::printf("rooms held             %d of %d (all connected and seated in %.2f s)\n", full / 2, n / 2, setup);
-  std::printf("memory per client      server %.1f KiB, client layer %.1f KiB (RSS growth / clients)\n",
-              double(serverAfter - serverBefore) / n, double(selfAfter - selfBefore) / n);
+  if (want("match") || want("full")) {
+    long serverBefore = RssKb(relay.pid), selfBefore = RssKb(getpid());
+    std::vector<std::unique_ptr<LoadClient>> clients;
+    for (int i = 0; i < n; ++i) {
+      auto c = std::make_unique<LoadClient>();
+      c->index = i;
+      c->client.Settings().Host = host;
+      c->client.Settings().Port = relay.port;
+      c->client.SetAppVersion("Load-" + std::to_string(getpid()));
+      c->client.AddEventTarget(c.get());
+      c->client.Connect();
+      clients.push_back(std::move(c));
+    }
+    auto setupStart = Clock::now();
+    // Even clients create room "load-k", odd ones join it by name once it exists.
+    std::vector<std::atomic<bool>> created(n / 2);
+    std::atomic<int> seated{0};
+    std::atomic<bool> allSeated{false};
+    Drive(
+        clients, drivers,
+        [&](LoadClient& c, Stats&) {
+          RelayClient& rc = c.client;
+          if (rc.State() == ClientState::ConnectedToMaster) {
+            RoomOptions two;
+            two.MaxPlayers = 2;
+            if (c.index % 2 == 0)
+              rc.CreateRoom("load-" + std::to_string(c.index / 2), two);
+            else if (created[c.index / 2])
+              rc.JoinRoom("load-" + std::to_string(c.index / 2));
+          }
+          if (c.index % 2 == 0 && rc.InRoom()) created[c.index / 2] = true;
+          if (!c.counted && rc.InRoom() && rc.CurrentRoom()->PlayerCount() == 2) {
+            c.counted = true;
+            if (++seated == n) allSeated = true;
+          }
+          return true;
+        },
+        std::min(20.0, 2.0 + n / 100.0), nullptr, &allSeated);
+    int full = 0;
+    for (auto& c : clients) full += c->client.InRoom() && c->client.CurrentRoom()->PlayerCount() == 2;
+    double setup = std::chrono::duration<double>(Clock::now() - setupStart).count();
+    long serverAfter = RssKb(relay.pid), selfAfter = RssKb(getpid());
+    std::printf("rooms held             %d of %d (all connected and seated in %.2f s)\n", full / 2, n / 2, setup);
+    if (relay.pid > 0)
+      std::printf("memory per client      server %.1f KiB, client layer %.1f KiB (RSS growth / clients)\n",
+                  double(serverAfter - serverBefore) / n, double(selfAfter - selfBefore) / n);
 
-  Stats matchStats;
-  for (auto& c : clients) c->stats = nullptr;
-  auto interval = static_cast<std::int64_t>(1e6 / rate);
-  for (auto& c : clients) c->nextSendUs = NowUs() + (c->index * 7919L) % interval;
-  std::vector<Stats> matchPer(clients.size());
-  for (size_t i = 0; i < clients.size(); ++i) clients[i]->stats = &matchPer[i];
-  Drive(
-      clients, threads,
-      [&](LoadClient& c, Stats&) {
-        if (c.client.InRoom() && NowUs() >= c.nextSendUs) {
-          c.Send();
-          c.nextSendUs += interval;
-        }
-        return true;
-      },
-      seconds, nullptr);
-  for (auto& s : matchPer) matchStats.Merge(s);
-  char label[64];
-  std::snprintf(label, sizeof label, "relay %.1f ev/s/client", rate);
-  Print(label, matchStats, seconds);
-
-  Drive(
-      clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);  // drain
-  std::vector<Stats> fullPer(clients.size());
-  for (size_t i = 0; i < clients.size(); ++i) {
-    clients[i]->stats = &fullPer[i];
-    clients[i]->waiting = false;
-  }
-  Drive(
-      clients, threads,
-      [&](LoadClient& c, Stats&) {
-        if (c.client.InRoom() && !c.waiting) c.Send();
-        return true;
-      },
-      seconds, nullptr);
-  Stats fullStats;
-  for (auto& s : fullPer) fullStats.Merge(s);
-  Print("relay full, client layer", fullStats, seconds);
-  for (auto& c : clients) c->client.Disconnect();
-  Drive(
-      clients, threads, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);
-  clients.clear();
-
-  // The ceiling: bare Beast echo, same clients count, same payload, one message in flight each.
-  std::string payload =
-      RelayValue{{"op", "event"}, {"code", 5}, {"to", "all"}, {"data", RelayValue::array({0, NowUs(), kFiller})}}
-          .dump();
-  std::vector<Stats> echoPer(threads);
-  std::vector<std::thread> pool;
-  auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
-  std::atomic<bool> measuring{false};
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      asio::io_context ioc;
-      struct Peer {
-        explicit Peer(asio::io_context& ioc) : ws(ioc) {}
-        websocket::stream<beast::tcp_stream> ws;
-        beast::flat_buffer buffer;
-        std::int64_t sentUs = 0;
-      };
-      std::vector<std::unique_ptr<Peer>> peers;
-      std::function<void(Peer&)> loop = [&](Peer& p) {
-        p.sentUs = NowUs();
-        if (measuring) ++echoPer[t].sends;
-        p.ws.async_write(asio::buffer(payload), [&](beast::error_code ec, std::size_t) {
-          if (ec) return;
-          p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
-            if (ec) return;
-            p.buffer.consume(p.buffer.size());
-            if (measuring) {
-              ++echoPer[t].deliveries;
-              echoPer[t].rttUs.push_back(NowUs() - p.sentUs);
+    if (want("match")) {
+      auto interval = static_cast<std::int64_t>(1e6 / rate);
+      for (auto& c : clients) c->nextSendUs = NowUs() + (c->index * 7919L) % interval;
+      std::vector<Stats> matchPer(clients.size());
+      for (size_t i = 0; i < clients.size(); ++i) clients[i]->stats = &matchPer[i];
+      double cpu0 = CpuSeconds(relay.pid);
+      Drive(
+          clients, drivers,
+          [&](LoadClient& c, Stats&) {
+            if (c.client.InRoom() && NowUs() >= c.nextSendUs) {
+              c.Send();
+              c.nextSendUs += interval;
             }
-            if (Clock::now() < end) loop(p);
-          });
-        });
-      };
-      for (int i = t; i < n; i += threads) {
-        auto p = std::make_unique<Peer>(ioc);
-        beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), echo.port));
-        beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
-        p->ws.handshake("127.0.0.1", "/");
-        p->ws.text(true);
-        peers.push_back(std::move(p));
+            return true;
+          },
+          seconds, nullptr);
+      double cpu = cpu0 < 0 ? -1 : CpuSeconds(relay.pid) - cpu0;
+      Stats matchStats;
+      for (auto& st : matchPer) matchStats.Merge(st);
+      char label[64];
+      std::snprintf(label, sizeof label, "relay %.1f ev/s/client", rate);
+      Print(label, matchStats, seconds, cpu);
+      for (auto& c : clients) c->stats = nullptr;
+      Drive(
+          clients, drivers, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);  // drain
+    }
+    if (want("full")) {
+      std::vector<Stats> fullPer(clients.size());
+      for (size_t i = 0; i < clients.size(); ++i) {
+        clients[i]->stats = &fullPer[i];
+        clients[i]->waiting = false;
       }
-      for (auto& p : peers) loop(*p);
-      ioc.run_until(end + std::chrono::seconds(2));
-    });
+      double cpu0 = CpuSeconds(relay.pid);
+      Drive(
+          clients, drivers,
+          [&](LoadClient& c, Stats&) {
+            if (c.client.InRoom() && !c.waiting) c.Send();
+            return true;
+          },
+          seconds, nullptr);
+      double cpu = cpu0 < 0 ? -1 : CpuSeconds(relay.pid) - cpu0;
+      Stats fullStats;
+      for (auto& st : fullPer) fullStats.Merge(st);
+      Print("relay full, client layer", fullStats, seconds, cpu);
+      for (auto& c : clients) c->stats = nullptr;
+    }
+    for (auto& c : clients) c->client.Disconnect();
+    Drive(
+        clients, drivers, [&](LoadClient&, Stats&) { return true; }, 0.5, nullptr);
+    clients.clear();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  measuring = true;
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  measuring = false;
-  for (auto& p : pool) p.join();
-  Stats echoStats;
-  for (auto& s : echoPer) echoStats.Merge(s);
-  Stats rawStats = RawRelayFullSpeed(relay.port, n, threads, seconds);
-  Print("relay full, raw peers", rawStats, seconds);
-  Print("bare beast echo", echoStats, seconds);
-  if (echoStats.sends > 0) {
-    std::printf("relay (raw peers) / echo ceiling: %.2f of messages sent, %.2f of messages delivered\n",
-                double(rawStats.sends) / echoStats.sends, double(rawStats.deliveries) / echoStats.deliveries);
+
+  double rawP99 = 0, echoP99 = 0;
+  Stats rawStats, echoStats;
+  if (want("raw")) {
+    double cpu = -1;
+    rawStats = RawRelayFullSpeed(host, relay.port, n, drivers, seconds, relay.pid, &cpu);
+    rawP99 = Print("relay full, raw peers", rawStats, seconds, cpu);
   }
-  kill(relay.pid, SIGTERM);
-  kill(echo.pid, SIGTERM);
-  waitpid(relay.pid, nullptr, 0);
-  waitpid(echo.pid, nullptr, 0);
+  if (want("echo")) {
+    // The ceiling: bare Beast echo, same clients count, same payload, one message in flight each.
+    std::string payload = EventText(0, NowUs());
+    std::vector<Stats> echoPer(drivers);
+    std::vector<std::thread> pool;
+    auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
+    std::atomic<bool> measuring{false};
+    for (int t = 0; t < drivers; ++t) {
+      pool.emplace_back([&, t] {
+        asio::io_context ioc;
+        struct Peer {
+          explicit Peer(asio::io_context& ioc) : ws(ioc) {}
+          websocket::stream<beast::tcp_stream> ws;
+          beast::flat_buffer buffer;
+          std::int64_t sentUs = 0;
+        };
+        std::vector<std::unique_ptr<Peer>> peers;
+        std::function<void(Peer&)> loop = [&](Peer& p) {
+          p.sentUs = NowUs();
+          if (measuring) ++echoPer[t].sends;
+          p.ws.async_write(asio::buffer(payload), [&](beast::error_code ec, std::size_t) {
+            if (ec) return;
+            p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
+              if (ec) return;
+              p.buffer.consume(p.buffer.size());
+              if (measuring) {
+                ++echoPer[t].deliveries;
+                echoPer[t].rttUs.push_back(NowUs() - p.sentUs);
+              }
+              if (Clock::now() < end) loop(p);
+            });
+          });
+        };
+        for (int i = t; i < n; i += drivers) {
+          auto p = std::make_unique<Peer>(ioc);
+          beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), echo.port));
+          beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
+          p->ws.handshake("127.0.0.1", "/");
+          p->ws.text(true);
+          peers.push_back(std::move(p));
+        }
+        for (auto& p : peers) loop(*p);
+        ioc.run_until(end + std::chrono::seconds(2));
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double cpu0 = CpuSeconds(echo.pid);
+    measuring = true;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    measuring = false;
+    double cpu = CpuSeconds(echo.pid) - cpu0;
+    for (auto& p : pool) p.join();
+    for (auto& st : echoPer) echoStats.Merge(st);
+    echoP99 = Print("bare beast echo", echoStats, seconds, cpu);
+  }
+  if (want("raw") && want("echo") && echoStats.sends > 0) {
+    std::printf("relay (raw peers) / echo ceiling: %.2f of messages sent, %.2f of messages delivered, p99 %.2f x\n",
+                double(rawStats.sends) / echoStats.sends, double(rawStats.deliveries) / echoStats.deliveries,
+                echoP99 > 0 ? rawP99 / echoP99 : 0.0);
+  }
+  if (!connectPort) kill(relay.pid, SIGTERM);
+  if (echo.pid) kill(echo.pid, SIGTERM);
+  if (!connectPort) waitpid(relay.pid, nullptr, 0);
+  if (echo.pid) waitpid(echo.pid, nullptr, 0);
   return 0;
 }

@@ -71,9 +71,10 @@ const char* kKey = "load-benchmark-app-proof-key";
 // deadline, timing each answer.
 class Worker : public std::enable_shared_from_this<Worker> {
  public:
-  Worker(asio::io_context& ioc, unsigned short port, Request request,
+  // `make` gives the n-th request of this connection.
+  Worker(asio::io_context& ioc, unsigned short port, std::function<Request(std::uint64_t)> make,
          std::chrono::steady_clock::time_point deadline)
-      : stream_(asio::make_strand(ioc)), port_(port), request_(std::move(request)), deadline_(deadline) {}
+      : stream_(asio::make_strand(ioc)), port_(port), make_(std::move(make)), deadline_(deadline) {}
 
   void Start() {
     stream_.expires_after(std::chrono::seconds(10));
@@ -97,6 +98,7 @@ class Worker : public std::enable_shared_from_this<Worker> {
       stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
       return;
     }
+    request_ = make_(sent_++);
     started_ = std::chrono::steady_clock::now();
     stream_.expires_after(std::chrono::seconds(10));
     http::async_write(stream_, request_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -123,6 +125,8 @@ class Worker : public std::enable_shared_from_this<Worker> {
 
   beast::tcp_stream stream_;
   unsigned short port_;
+  std::function<Request(std::uint64_t)> make_;
+  std::uint64_t sent_ = 0;
   Request request_;
   std::chrono::steady_clock::time_point deadline_;
   std::chrono::steady_clock::time_point started_;
@@ -196,14 +200,25 @@ void Seed(Store& store, int players) {
 
 struct Scenario {
   std::string name;
-  std::function<Request(int connection)> request;
+  // The n-th request of a connection.
+  std::function<Request(int connection, std::uint64_t n)> request;
+  // Every request must differ (each carries a new app proof, which the
+  // service takes once): only the built-in client can make them.
+  bool fresh = false;
 };
 
-void PrintRow(const std::string& storeName, const std::string& scenario, double rps, double p50, double p90,
-              double p99, double max, std::size_t errors) {
-  std::printf("%-9s %-22s %10.0f %8.2f %8.2f %8.2f %8.2f %7zu\n", storeName.c_str(), scenario.c_str(), rps, p50, p90,
-              p99, max, errors);
+// The constant route's rate for each client, measured first: the ceiling
+// printed beside every figure.
+std::map<std::string, double> ceilings;
+
+double PrintRow(const std::string& storeName, const std::string& scenario, const std::string& client, double rps,
+                double p50, double p90, double p99, double max, std::size_t errors) {
+  double ceiling = ceilings.count(client) ? ceilings[client] : rps;
+  std::printf("%-9s %-22s %-7s %10.0f %8.2f %8.2f %8.2f %8.2f %7zu %10.0f %6.0f%%\n", storeName.c_str(),
+              scenario.c_str(), client.c_str(), rps, p50, p90, p99, max, errors, ceiling,
+              ceiling > 0 ? 100 * rps / ceiling : 0.0);
   std::fflush(stdout);
+  return rps;
 }
 
 // wrk's figure with its unit ("1.23ms", "870.00us", "1.02s") in milliseconds.
@@ -217,13 +232,13 @@ double WrkMs(const std::string& text) {
 
 // Runs wrk (bounded by --duration) with one request per connection's device,
 // taken in turn.
-void RunWithWrk(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
+double RunWithWrk(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
   auto script = std::filesystem::temp_directory_path() / ("bf-load-" + crypto::RandomHex(6) + ".lua");
   {
     std::FILE* f = std::fopen(script.c_str(), "w");
     std::fprintf(f, "local reqs = {}\nlocal i = 0\ninit = function(args)\n");
     for (int c = 0; c < settings.connections; ++c) {
-      Request req = s.request(c);
+      Request req = s.request(c, 0);
       std::string headers = "{";
       for (const auto& field : req) {
         std::string name(field.name_string());
@@ -263,20 +278,19 @@ void RunWithWrk(const std::string& storeName, const Scenario& s, unsigned short 
   }
   if (pipe) pclose(pipe);
   std::filesystem::remove(script);
-  PrintRow(storeName, s.name, rps, p50, p90, p99, max, errors);
+  return PrintRow(storeName, s.name, "wrk", rps, p50, p90, p99, max, errors);
 }
 
-void RunScenario(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings) {
-  if (settings.client == "wrk") {
-    RunWithWrk(storeName, s, port, settings);
-    return;
-  }
+double RunScenario(const std::string& storeName, const Scenario& s, unsigned short port, const Settings& settings,
+                   const std::string& client) {
+  if (client == "wrk") return RunWithWrk(storeName, s, port, settings);
   asio::io_context ioc;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>(settings.duration));
   std::vector<std::shared_ptr<Worker>> workers;
   for (int c = 0; c < settings.connections; ++c) {
-    workers.push_back(std::make_shared<Worker>(ioc, port, s.request(c), deadline));
+    workers.push_back(std::make_shared<Worker>(
+        ioc, port, [&s, c](std::uint64_t n) { return s.request(c, n); }, deadline));
     workers.back()->Start();
   }
   auto began = std::chrono::steady_clock::now();
@@ -292,8 +306,8 @@ void RunScenario(const std::string& storeName, const Scenario& s, unsigned short
   }
   std::sort(all.begin(), all.end());
   auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
-  PrintRow(storeName, s.name, all.size() / seconds, pct(0.50), pct(0.90), pct(0.99), all.empty() ? 0.0 : all.back(),
-           errors);
+  return PrintRow(storeName, s.name, "builtin", all.size() / seconds, pct(0.50), pct(0.90), pct(0.99),
+                  all.empty() ? 0.0 : all.back(), errors);
 }
 
 void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const Settings& settings) {
@@ -311,7 +325,9 @@ void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const 
   asio::io_context ioc;
   auto listener = std::make_shared<Listener>(
       ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
-      [service](const Request& r, const tcp::endpoint& e) { return service->Handle(r, e); });
+      AsyncHttpHandler([service](const Request& r, const tcp::endpoint& e, Reply reply) {
+        service->HandleAsync(r, e, std::move(reply));
+      }));
   listener->Run();
   unsigned short port = listener->Port();
   std::vector<std::thread> threads;
@@ -331,22 +347,42 @@ void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const 
   std::string month = RatingTerm(std::chrono::system_clock::now());
   std::string week = SoloTerm(std::chrono::system_clock::now());
   std::vector<Scenario> scenarios = {
-      {"GET /health (ceiling)", [&](int) { return MakeRequest(http::verb::get, "/health", {}); }},
+      {"GET /health (ceiling)", [&](int, std::uint64_t) { return MakeRequest(http::verb::get, "/health", {}); }},
       {"GET own record",
-       [&](int c) {
+       [&](int c, std::uint64_t) {
          return MakeRequest(http::verb::get, "/prod/user?id=" + devices[c].tokens["uid"], devices[c].tokens);
        }},
       {"PATCH own record",
-       [&](int c) { return MakeRequest(http::verb::patch, "/prod/user", devices[c].tokens, devices[c].user.dump()); }},
-      {"GET match/level", [&](int c) { return MakeRequest(http::verb::get, "/prod/match/level", devices[c].tokens); }},
+       [&](int c, std::uint64_t n) {
+         Json user = devices[c].user;
+         user["exp"] = static_cast<std::int64_t>(n % 1000000);
+         return MakeRequest(http::verb::patch, "/prod/user", devices[c].tokens, user.dump());
+       },
+       true},
+      {"GET match/level",
+       [&](int c, std::uint64_t) { return MakeRequest(http::verb::get, "/prod/match/level", devices[c].tokens); }},
       {"GET match/rating",
-       [&](int c) { return MakeRequest(http::verb::get, "/prod/match/rating?term=" + month, devices[c].tokens); }},
+       [&](int c, std::uint64_t) {
+         return MakeRequest(http::verb::get, "/prod/match/rating?term=" + month, devices[c].tokens);
+       }},
       {"GET challenge/weekly",
-       [&](int c) { return MakeRequest(http::verb::get, "/prod/challenge/weekly?term=" + week, devices[c].tokens); }},
+       [&](int c, std::uint64_t) {
+         return MakeRequest(http::verb::get, "/prod/challenge/weekly?term=" + week, devices[c].tokens);
+       }},
       {"GET challenge/total",
-       [&](int c) { return MakeRequest(http::verb::get, "/prod/challenge/total", devices[c].tokens); }},
+       [&](int c, std::uint64_t) { return MakeRequest(http::verb::get, "/prod/challenge/total", devices[c].tokens); }},
   };
-  for (const auto& s : scenarios) RunScenario(storeName, s, port, settings);
+  // The ceiling of each client kind in use comes first.
+  ceilings.clear();
+  bool anyFresh = std::any_of(scenarios.begin(), scenarios.end(), [](const Scenario& s) { return s.fresh; });
+  ceilings[settings.client] = RunScenario(storeName, scenarios[0], port, settings, settings.client);
+  if (anyFresh && settings.client != "builtin") {
+    ceilings["builtin"] = RunScenario(storeName, scenarios[0], port, settings, "builtin");
+  }
+  for (std::size_t i = 1; i < scenarios.size(); ++i) {
+    const Scenario& s = scenarios[i];
+    RunScenario(storeName, s, port, settings, s.fresh ? "builtin" : settings.client);
+  }
   {
     const int rounds = 200;
     auto began = std::chrono::steady_clock::now();
@@ -356,11 +392,15 @@ void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const 
   }
   // The handler alone, without sockets: where the time of one request goes.
   for (const auto& s : scenarios) {
-    Request req = s.request(0);
+    Request req = s.request(0, 1000000 + static_cast<std::uint64_t>(&s - scenarios.data()));
     tcp::endpoint remote(asio::ip::make_address("127.0.0.1"), 1);
     const int rounds = 200;
     auto began = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) service->Handle(req, remote);
+    for (int i = 0; i < rounds; ++i) {
+      // Requests with a proof are made anew (a proof is taken once).
+      if (s.fresh) req = s.request(0, 2000000 + static_cast<std::uint64_t>(i));
+      service->Handle(req, remote);
+    }
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count() / rounds;
     std::printf("%-9s %-22s handler alone: %8.1f us per request\n", storeName.c_str(), s.name.c_str(), us);
   }
@@ -404,8 +444,8 @@ int main(int argc, char** argv) {
               "ranking cache %d ms\n",
               settings.players, settings.connections, settings.duration, settings.serverThreads,
               settings.clientThreads, settings.client.c_str(), settings.rankingCacheMs);
-  std::printf("%-9s %-22s %10s %8s %8s %8s %8s %7s\n", "store", "scenario", "req/s", "p50 ms", "p90 ms", "p99 ms",
-              "max ms", "errors");
+  std::printf("%-9s %-22s %-7s %10s %8s %8s %8s %8s %7s %10s %7s\n", "store", "scenario", "client", "req/s",
+              "p50 ms", "p90 ms", "p99 ms", "max ms", "errors", "ceiling", "share");
   if (settings.stores.find("sqlite") != std::string::npos) {
     auto dir = std::filesystem::temp_directory_path() / ("bf-load-" + crypto::RandomHex(6));
     std::filesystem::create_directories(dir);

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "server/http/Crypto.h"
+#include "server/relay/RelayConfig.h"
 
 namespace server {
 
@@ -76,9 +77,11 @@ std::string UsageText() {
          "\n"
          "Configuration file keys: address, port, database, data_dir, app_proof_key, app_proof_key_file,\n"
          "body_limit, threads, database_pool, create_per_minute, create_burst, ranking_cache_ms, nickname_max,\n"
-         "phrase_max, trusted_proxies, log_requests,\n"
+         "phrase_max, trusted_proxies, log_requests, header_limit, header_timeout_ms, request_timeout_ms,\n"
+         "max_connections, max_connections_per_address, proof_replay_entries,\n"
          "version ({\"stg\": {...}, \"prod\": {...}} or one record for both; each with latest_app_version_ios,\n"
          "latest_app_version_android, updated_date, relay_matching).\n"
+         "Room relay keys (numbers; see docs/relay-protocol.md): " + RelayConfigKeys() + ".\n"
          "Without an app proof key the server makes one in DATA_DIR/app-proof.key; the app must be built\n"
          "with the same key.\n";
 }
@@ -121,6 +124,12 @@ void LoadConfigFile(const std::string& path, ServerConfig& config) {
   number("ranking_cache_ms", config.rankingCacheMs, 0, 3600 * 1000);
   number("nickname_max", config.nicknameMax, 1, 200);
   number("phrase_max", config.phraseMax, 1, 200);
+  number("header_limit", config.headerLimit, 1024, 1024.0 * 1024);
+  number("header_timeout_ms", config.headerTimeoutMs, 100, 600000);
+  number("request_timeout_ms", config.requestTimeoutMs, 100, 3600000);
+  number("max_connections", config.maxConnections, 0, 10000000);
+  number("max_connections_per_address", config.maxConnectionsPerAddress, 0, 10000000);
+  number("proof_replay_entries", config.proofReplayEntries, 1000, 100000000);
   if (j.contains("trusted_proxies")) {
     const Json& list = j["trusted_proxies"];
     if (!list.is_array()) throw std::runtime_error("trusted_proxies must be a list of addresses");
@@ -146,6 +155,9 @@ void LoadConfigFile(const std::string& path, ServerConfig& config) {
       config.versions["prod"] = one;
     }
   }
+
+  // ---- room relay keys
+  ApplyRelayConfig(nlohmann::json::parse(j.dump()), config.relay);
 }
 
 std::optional<int> ParseCommandLine(int argc, char** argv, ServerConfig& config, std::ostream& out,

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/relay/RelayOptions.h"
+
 namespace server {
 
 struct ServerConfig {
@@ -37,6 +39,19 @@ struct ServerConfig {
   std::vector<std::string> trustedProxies;
   // Version record of each environment ("stg", "prod").
   std::map<std::string, nlohmann::ordered_json> versions;
+
+  // --- Listener limits (every connection, HTTP and /relay upgrades) ---
+  std::size_t headerLimit = 16 * 1024;      // bytes of headers, and of chunked trailers (431 above)
+  int headerTimeoutMs = 10000;              // to send a request's headers (also ends idle keep-alive)
+  int requestTimeoutMs = 30000;             // for a whole request once its headers are in
+  // Open connections in total; 0: 10 000, or less where the descriptor
+  // limit is lower (the relay's clients need descriptors too).
+  std::size_t maxConnections = 0;
+  std::size_t maxConnectionsPerAddress = 256;  // 0: no cap; trusted proxies are exempt
+  // --- App proof ---
+  std::size_t proofReplayEntries = 1000000;  // proofs remembered to refuse repeats
+  // ---- room relay: every limit and timing, keys "relay_..." (server/relay/RelayConfig.h)
+  RelayOptions relay;
 };
 
 // Applies a configuration file; throws std::runtime_error naming the fault.

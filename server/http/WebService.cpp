@@ -1,6 +1,9 @@
 #include "server/http/WebService.h"
 
 #include <algorithm>
+#include <array>
+#include <future>
+#include <unordered_map>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -43,6 +46,47 @@ std::string Decode(std::string_view text) {
     }
   }
   return out;
+}
+
+// Well-formed UTF-8 without control characters: the only query parameter
+// and id text that reaches a store (PostgreSQL refuses malformed UTF-8 and
+// NUL, SQLite keeps them; both must answer alike).
+bool PlainText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+      extra = 1;
+      cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      extra = 2;
+      cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      cp = cp << 6 | (d & 0x3f);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
+        (cp >= 0xd800 && cp <= 0xdfff) || (cp >= 0x80 && cp <= 0x9f)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
 }
 
 // Text that is safe on one log line.
@@ -96,6 +140,7 @@ std::int64_t UnixSeconds(std::chrono::system_clock::time_point t) {
 struct WebService::Target {
   std::string path;
   std::map<std::string, std::string> query;
+  bool plain = true;  // every parameter name and value is PlainText
 
   explicit Target(std::string_view target) {
     auto q = target.find('?');
@@ -108,6 +153,7 @@ struct WebService::Target {
       auto eq = pair.find('=');
       std::string key = Decode(pair.substr(0, eq));
       std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
+      if (!PlainText(key) || !PlainText(value)) plain = false;
       query.emplace(std::move(key), std::move(value));
       if (amp == std::string_view::npos) break;
       rest = rest.substr(amp + 1);
@@ -119,11 +165,78 @@ struct WebService::Target {
   }
 };
 
+// What the service keeps of an owner's record: enough to check the token
+// headers, to send the record as stored, and to fill in the fields the
+// service owns on a PATCH.
+struct WebService::OwnerEntry {
+  std::string id;
+  std::int64_t revision = 0;
+  std::string client;
+  std::string tokenHash;
+  std::string ratingTerm;
+  std::string soloTerm;
+  std::string record;  // JSON text as this service writes it (Json::dump)
+  Json owned;          // id, salt, rank, isCVMember as stored
+  // The ranking columns at this revision; empty when unknown.
+  std::optional<UserRow> columns;
+};
+
+namespace {
+
+bool SameRankingColumns(const UserRow& a, const UserRow& b) {
+  return a.nickname == b.nickname && a.iconId == b.iconId && a.level == b.level && a.rating == b.rating &&
+         a.ratingTerm == b.ratingTerm && a.soloTerm == b.soloTerm && a.soloPoint == b.soloPoint &&
+         a.pointInTotal == b.pointInTotal;
+}
+
+}  // namespace
+
+// A bounded map of entries in shards, so that request threads seldom meet
+// on one lock. A full shard forgets an arbitrary entry.
+class WebService::OwnerCache {
+ public:
+  explicit OwnerCache(std::size_t maxEntries) : perShard_(std::max<std::size_t>(1, maxEntries / kShards)) {}
+
+  std::shared_ptr<const OwnerEntry> Get(const std::string& key) {
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.map.find(key);
+    return it == shard.map.end() ? nullptr : it->second;
+  }
+  void Put(const std::string& key, std::shared_ptr<const OwnerEntry> entry) {
+    Shard& shard = ShardOf(key);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.map.find(key);
+    if (it != shard.map.end()) {
+      // A slower writer must not put back an older revision.
+      if (it->second->revision <= entry->revision) it->second = std::move(entry);
+      return;
+    }
+    if (shard.map.size() >= perShard_) shard.map.erase(shard.map.begin());
+    shard.map.emplace(key, std::move(entry));
+  }
+
+ private:
+  static constexpr std::size_t kShards = 16;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const OwnerEntry>> map;
+  };
+  Shard& ShardOf(const std::string& key) { return shards_[std::hash<std::string>{}(key) % kShards]; }
+
+  std::size_t perShard_;
+  std::array<Shard, kShards> shards_;
+};
+
+WebService::~WebService() = default;
+
 WebService::WebService(std::shared_ptr<Store> store, WebServiceOptions options)
     : store_(std::move(store)),
       options_(std::move(options)),
-      createLimiter_(options_.createPerMinute, options_.createBurst) {
+      createLimiter_(options_.createPerMinute, options_.createBurst),
+      proofLedger_(options_.proofLedgerEntries) {
   if (options_.appProofKey.size() < 16) throw std::invalid_argument("the app proof key must have at least 16 bytes");
+  if (options_.ownerCacheEntries > 0) ownerCache_ = std::make_unique<OwnerCache>(options_.ownerCacheEntries);
 }
 
 std::chrono::system_clock::time_point WebService::Now() const {
@@ -145,29 +258,44 @@ std::string WebService::ClientAddress(const Request& request, const tcp::endpoin
   return ec ? peer : address.to_string();
 }
 
-Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
+void WebService::HandleAsync(const Request& request, const tcp::endpoint& remote, Reply reply) {
   auto started = std::chrono::steady_clock::now();
   std::string client = ClientAddress(request, remote);
-  Response response;
+  // The request line is copied for the log: the request itself is gone once
+  // the answer has been handed on.
+  Reply logged = [this, started, client, reply = std::move(reply),
+                  method = options_.log ? Printable(View(request.method_string()), 16) : std::string(),
+                  target = options_.log ? Printable(View(request.target()), 200) : std::string()](Response response) {
+    if (options_.log) {
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      char took[32];
+      std::snprintf(took, sizeof took, "%.1fms", ms);
+      options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + client + " " + method + " " + target + " " +
+                   std::to_string(response.result_int()) + " " + took);
+    }
+    reply(std::move(response));
+  };
+  std::optional<Response> response;
   try {
-    response = Route(request, client);
+    response = Route(request, client, logged);
   } catch (const std::exception& e) {
-    // The operator sees what failed; the client learns nothing about it.
-    std::cerr << "request failed: " << Printable(View(request.target()), 200) << ": " << e.what() << std::endl;
+    // The operator sees what failed (cut short: it may quote the request);
+    // the client learns nothing about it.
+    std::cerr << "request failed: " << Printable(View(request.target()), 200) << ": " << Printable(e.what(), 300)
+              << std::endl;
     response = Fail(request, http::status::internal_server_error, "internal error");
   }
-  if (options_.log) {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1fms", ms);
-    options_.log(UtcStamp(std::chrono::system_clock::now()) + " " + client + " " +
-                 Printable(View(request.method_string()), 16) + " " + Printable(View(request.target()), 200) + " " +
-                 std::to_string(response.result_int()) + " " + took);
-  }
-  return response;
+  if (response) logged(std::move(*response));
 }
 
-Response WebService::Route(const Request& request, const std::string& client) {
+Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
+  std::promise<Response> promise;
+  auto answer = promise.get_future();
+  HandleAsync(request, remote, [&promise](Response response) { promise.set_value(std::move(response)); });
+  return answer.get();
+}
+
+std::optional<Response> WebService::Route(const Request& request, const std::string& client, const Reply& reply) {
   Target target(View(request.target()));
   const std::string& path = target.path;
   if (path == "/health") {
@@ -189,17 +317,29 @@ Response WebService::Route(const Request& request, const std::string& client) {
   if (env.empty() || (route != "user" && !kGetRoutes.count(route))) {
     return Fail(request, http::status::not_found, "no such route");
   }
+  if (!target.plain) {
+    return Fail(request, http::status::bad_request, "a query parameter is not valid UTF-8 text");
+  }
 
   // Requests with a body must prove that they come from the app; a proof
   // sent without a body must be right too.
   bool hasBody = !request.body().empty();
   std::string proof = Header(request, AppProof::kProofHeader);
   if (hasBody || !proof.empty()) {
+    auto now = Now();
+    std::int64_t proofSeconds = 0;
     auto result = AppProof::Verify(options_.appProofKey, std::string(request.method_string()),
                                    std::string(request.target()), Header(request, AppProof::kTimestampHeader),
-                                   request.body(), proof, Now());
+                                   request.body(), proof, now, &proofSeconds);
     switch (result) {
-      case AppProof::Result::Ok: break;
+      case AppProof::Result::Ok:
+        // A proof is good for one request: a captured one cannot be sent again.
+        switch (proofLedger_.Record(proof, proofSeconds, UnixSeconds(now))) {
+          case ProofLedger::Use::First: break;
+          case ProofLedger::Use::Repeated: return Fail(request, http::status::unauthorized, "app proof already used");
+          case ProofLedger::Use::TooOld: return Fail(request, http::status::unauthorized, "app proof expired");
+        }
+        break;
       case AppProof::Result::Missing: return Fail(request, http::status::unauthorized, "app proof missing");
       case AppProof::Result::Stale: return Fail(request, http::status::unauthorized, "app proof expired");
       case AppProof::Result::Wrong: return Fail(request, http::status::unauthorized, "app proof invalid");
@@ -209,8 +349,8 @@ Response WebService::Route(const Request& request, const std::string& client) {
   if (route == "user") {
     switch (request.method()) {
       case http::verb::post: return CreateUser(request, env, client);
-      case http::verb::get: return GetUser(request, env, target);
-      case http::verb::patch: return PatchUser(request, env);
+      case http::verb::get: return GetUser(request, env, target, reply);
+      case http::verb::patch: PatchUser(request, env, reply); return std::nullopt;
       default: {
         auto res = Fail(request, http::status::method_not_allowed, "use GET, POST or PATCH");
         res.set(http::field::allow, "GET, POST, PATCH");
@@ -248,7 +388,9 @@ Response WebService::CreateUser(const Request& request, const std::string& env, 
     if (store_->Insert(env, row)) break;
     if (attempt >= 3) throw std::runtime_error("could not find a free record id");
   }
-  Response res = JsonOk(request, Json{{"user", record}});
+  // The new owner's next request is its own GET or PATCH.
+  auto entry = Remember(env, row, record, &row.record);
+  Response res = JsonText(request, entry ? "{\"user\":" + entry->record + "}" : Json{{"user", record}}.dump());
   res.set(kTokenHeader, token);
   res.set(kClientHeader, row.client);
   res.set(kUidHeader, row.id);
@@ -265,12 +407,44 @@ bool WebService::Owns(const Request& request, const UserRow& row) {
   return clientOk && tokenOk;
 }
 
-std::optional<UserRow> WebService::Owner(const Request& request, const std::string& env) {
-  std::string uid = Header(request, kUidHeader);
-  if (uid.empty() || uid.size() > kIdMax) return std::nullopt;
-  auto row = store_->Find(env, uid);
-  if (!row || !Owns(request, *row)) return std::nullopt;
-  return row;
+std::shared_ptr<const WebService::OwnerEntry> WebService::Remember(const std::string& env, const UserRow& row,
+                                                                   const Json& record, const std::string* text) {
+  if (!ownerCache_) return nullptr;
+  auto entry = std::make_shared<OwnerEntry>();
+  entry->id = row.id;
+  entry->revision = row.revision;
+  entry->client = row.client;
+  entry->tokenHash = row.tokenHash;
+  entry->ratingTerm = row.ratingTerm;
+  entry->soloTerm = row.soloTerm;
+  entry->record = text ? *text : record.dump();
+  entry->owned = Json::object();
+  for (const char* owned : {"id", "salt", "rank", "isCVMember"}) entry->owned[owned] = record.at(owned);
+  UserRow columns;
+  columns.nickname = row.nickname;
+  columns.iconId = row.iconId;
+  columns.level = row.level;
+  columns.rating = row.rating;
+  columns.ratingTerm = row.ratingTerm;
+  columns.soloTerm = row.soloTerm;
+  columns.soloPoint = row.soloPoint;
+  columns.pointInTotal = row.pointInTotal;
+  entry->columns = std::move(columns);
+  ownerCache_->Put(env + "\n" + row.id, entry);
+  return entry;
+}
+
+std::shared_ptr<const WebService::OwnerEntry> WebService::CachedOwner(const Request& request, const std::string& env) {
+  if (!ownerCache_) return nullptr;
+  auto uid = View(request[kUidHeader]);
+  if (uid.empty() || uid.size() > kIdMax) return nullptr;
+  auto entry = ownerCache_->Get(env + "\n" + std::string(uid));
+  if (!entry) return nullptr;
+  UserRow tokens;
+  tokens.id = entry->id;
+  tokens.client = entry->client;
+  tokens.tokenHash = entry->tokenHash;
+  return Owns(request, tokens) ? entry : nullptr;
 }
 
 std::optional<std::pair<UserRow, Json>> WebService::Load(const std::string& env, const std::string& id) {
@@ -291,51 +465,149 @@ std::optional<std::pair<UserRow, Json>> WebService::Load(const std::string& env,
   throw std::runtime_error("record kept changing while its terms were turned");
 }
 
-Response WebService::GetUser(const Request& request, const std::string& env, const Target& target) {
+std::optional<Response> WebService::GetUser(const Request& request, const std::string& env, const Target& target,
+                                            const Reply& reply) {
   const std::string* id = target.Param("id");
   if (!id || id->empty()) return Fail(request, http::status::bad_request, "id is missing");
   if (id->size() > kIdMax) return Fail(request, http::status::not_found, "no such record");
-  auto loaded = Load(env, *id);
+  // The owner asking for its own record, as the game does at every start:
+  // the kept text is sent when the stored revision is still the kept one
+  // and no term has turned since.
+  if (auto entry = CachedOwner(request, env); entry && entry->id == *id) {
+    auto now = Now();
+    if (entry->ratingTerm == RatingTerm(now) && entry->soloTerm == SoloTerm(now)) {
+      store_->RevisionAsync(env, *id, [this, &request, env, entry, reply](std::optional<std::int64_t> revision,
+                                                                         std::exception_ptr error) {
+        try {
+          if (error) std::rethrow_exception(error);
+          if (revision == std::optional<std::int64_t>(entry->revision)) {
+            reply(JsonText(request, "{\"user\":" + entry->record + "}"));
+          } else {
+            reply(LoadUser(request, env, entry->id));
+          }
+        } catch (const std::exception& e) {
+          std::cerr << "request failed: GET /" << env << "/user: " << Printable(e.what(), 300) << std::endl;
+          reply(Fail(request, http::status::internal_server_error, "internal error"));
+        }
+      });
+      return std::nullopt;
+    }
+  }
+  return LoadUser(request, env, *id);
+}
+
+Response WebService::LoadUser(const Request& request, const std::string& env, const std::string& id) {
+  auto loaded = Load(env, id);
   if (!loaded) return Fail(request, http::status::not_found, "no such record");
   bool own = Owns(request, loaded->first);
+  if (own) {
+    if (auto entry = Remember(env, loaded->first, loaded->second)) {
+      return JsonText(request, "{\"user\":" + entry->record + "}");
+    }
+  }
   return JsonOk(request, Json{{"user", own ? loaded->second : UserRecord::ForOthers(loaded->second)}});
 }
 
-Response WebService::PatchUser(const Request& request, const std::string& env) {
-  auto owner = Owner(request, env);
-  if (!owner) return Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong");
+void WebService::PatchUser(const Request& request, const std::string& env, const Reply& reply) {
+  auto base = CachedOwner(request, env);
+  if (!base) {
+    std::string uid = Header(request, kUidHeader);
+    std::optional<UserRow> row;
+    if (!uid.empty() && uid.size() <= kIdMax && PlainText(uid)) row = store_->Find(env, uid);
+    if (!row || !Owns(request, *row)) {
+      reply(Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong"));
+      return;
+    }
+    Json stored = Json::parse(row->record);
+    base = Remember(env, *row, stored);
+    if (!base) {
+      auto entry = std::make_shared<OwnerEntry>();
+      entry->id = row->id;
+      entry->revision = row->revision;
+      entry->owned = Json::object();
+      for (const char* owned : {"id", "salt", "rank", "isCVMember"}) entry->owned[owned] = stored.at(owned);
+      base = entry;
+    }
+  }
   Json sent;
   try {
     sent = Json::parse(request.body());
-  } catch (const Json::parse_error&) {
-    return Fail(request, http::status::bad_request, "the body is not JSON");
+  } catch (const Json::exception&) {
+    // Malformed text, or a number beyond what a double holds.
+    reply(Fail(request, http::status::bad_request, "the body is not JSON"));
+    return;
   }
   Json checked;
   try {
     checked = UserRecord::Check(sent, options_.limits);
   } catch (const RecordError& e) {
-    return Fail(request, http::status::bad_request, e.what());
+    reply(Fail(request, http::status::bad_request, e.what()));
+    return;
   }
-  if (checked["id"] != owner->id) {
-    return Fail(request, http::status::unauthorized, "not authorised: a record can be changed only by its owner");
+  if (checked["id"] != base->id) {
+    reply(Fail(request, http::status::unauthorized, "not authorised: a record can be changed only by its owner"));
+    return;
   }
-  std::optional<UserRow> row = owner;
-  for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-    if (attempt > 0) row = store_->Find(env, owner->id);
-    if (!row) return Fail(request, http::status::not_found, "no such record");
-    Json stored = Json::parse(row->record);
-    Json record = checked;
-    for (const char* owned : {"id", "salt", "rank", "isCVMember"}) record[owned] = stored.at(owned);
-    // Progress sent under another week than the current one is last week's:
-    // the new week starts afresh.
-    auto now = Now();
-    UserRecord::TurnTerms(record, RatingTerm(now), SoloTerm(now));
-    std::int64_t expected = row->revision;
-    UserRecord::FillRow(record, *row);
-    row->updatedAt = UnixSeconds(now);
-    if (store_->Update(env, *row, expected)) return JsonOk(request, Json{{"user", record}});
-  }
-  throw std::runtime_error("record kept changing while it was updated");
+  PatchAttempt(request, env, checked, std::move(base), 0, reply);
+}
+
+void WebService::PatchAttempt(const Request& request, const std::string& env, const Json& checked,
+                              std::shared_ptr<const OwnerEntry> base, int attempt, const Reply& reply) {
+  Json record = checked;
+  for (const char* owned : {"id", "salt", "rank", "isCVMember"}) record[owned] = base->owned.at(owned);
+  // Progress sent under another week than the current one is last week's:
+  // the new week starts afresh.
+  auto now = Now();
+  UserRecord::TurnTerms(record, RatingTerm(now), SoloTerm(now));
+  auto row = std::make_shared<UserRow>();
+  row->id = base->id;
+  UserRecord::FillRow(record, *row);
+  row->updatedAt = UnixSeconds(now);
+  row->rankingUnchanged = base->columns && SameRankingColumns(*base->columns, *row);
+  std::int64_t expected = base->revision;
+  // Runs where the store reports the commit (its writer thread, or here).
+  store_->UpdateAsync(env, *row, expected, [this, &request, env, checked, record, row, expected, attempt, reply](
+                                               bool updated, std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+      if (updated) {
+        row->revision = expected + 1;
+        // The cache keeps what the token check needs from the entry it had.
+        if (auto cached = CachedOwner(request, env)) {
+          row->client = cached->client;
+          row->tokenHash = cached->tokenHash;
+          Remember(env, *row, record, &row->record);
+        }
+        reply(JsonText(request, "{\"user\":" + row->record + "}"));
+        return;
+      }
+      // Changed in between (or the kept revision was old): read it again.
+      if (attempt + 1 >= kWriteTries) throw std::runtime_error("record kept changing while it was updated");
+      auto fresh = store_->Find(env, row->id);
+      if (!fresh) {
+        reply(Fail(request, http::status::not_found, "no such record"));
+        return;
+      }
+      if (!Owns(request, *fresh)) {
+        reply(Fail(request, http::status::unauthorized, "not authorised: token headers missing or wrong"));
+        return;
+      }
+      Json stored = Json::parse(fresh->record);
+      auto entry = Remember(env, *fresh, stored);
+      if (!entry) {
+        auto plain = std::make_shared<OwnerEntry>();
+        plain->id = fresh->id;
+        plain->revision = fresh->revision;
+        plain->owned = Json::object();
+        for (const char* owned : {"id", "salt", "rank", "isCVMember"}) plain->owned[owned] = stored.at(owned);
+        entry = plain;
+      }
+      PatchAttempt(request, env, checked, entry, attempt + 1, reply);
+    } catch (const std::exception& e) {
+      std::cerr << "request failed: PATCH /" << env << "/user: " << Printable(e.what(), 300) << std::endl;
+      reply(Fail(request, http::status::internal_server_error, "internal error"));
+    }
+  });
 }
 
 Response WebService::GetRanking(const Request& request, const std::string& env, RankingKind kind,

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http/AppProof.h"
 #include "server/http/RateLimiter.h"
 #include "server/http/UserRecord.h"
 #include "server/net/Listener.h"
@@ -44,6 +45,11 @@ struct WebServiceOptions {
   // anew (measured on `clock`); zero asks the store every time.
   std::chrono::milliseconds rankingCacheAge{0};
   RecordLimits limits;
+  // Proofs remembered to refuse repeats (see ProofLedger).
+  std::size_t proofLedgerEntries = 1000000;
+  // Owners' records kept to answer their own GET and PATCH without reading
+  // the whole record (each use checks the stored revision); 0: none.
+  std::size_t ownerCacheEntries = 10000;
   // Addresses of the reverse proxies in front of the service: for requests
   // from them, the client is the last address in X-Forwarded-For.
   std::vector<std::string> trustedProxies;
@@ -60,23 +66,41 @@ class WebService {
 
   WebService(std::shared_ptr<Store> store, WebServiceOptions options);
 
-  // The HTTP handler for the listener.
+  // The HTTP handler for the listener: answers through `reply`, at once or,
+  // for writes, once the store has made them durable.
+  void HandleAsync(const Request& request, const tcp::endpoint& remote, Reply reply);
+  // The same, waiting for the answer.
   Response Handle(const Request& request, const tcp::endpoint& remote);
 
  private:
   struct Target;
+  struct OwnerEntry;
+  class OwnerCache;
 
-  Response Route(const Request& request, const std::string& client);
+  // Empty when the answer goes out through `reply` later.
+  std::optional<Response> Route(const Request& request, const std::string& client, const Reply& reply);
   Response CreateUser(const Request& request, const std::string& env, const std::string& client);
   // The client's address: the peer, or what a trusted proxy says it is.
   std::string ClientAddress(const Request& request, const tcp::endpoint& remote) const;
-  Response GetUser(const Request& request, const std::string& env, const Target& target);
-  Response PatchUser(const Request& request, const std::string& env);
+  // Empty when the answer goes out through `reply` later.
+  std::optional<Response> GetUser(const Request& request, const std::string& env, const Target& target,
+                                  const Reply& reply);
+  // A record read (and moved to the current terms) from the store.
+  Response LoadUser(const Request& request, const std::string& env, const std::string& id);
+  void PatchUser(const Request& request, const std::string& env, const Reply& reply);
+  // One conditional write of a PATCH; on a lost race reads the record again
+  // and tries anew (from the store's thread).
+  void PatchAttempt(const Request& request, const std::string& env, const Json& checked,
+                    std::shared_ptr<const OwnerEntry> base, int attempt, const Reply& reply);
+  // A cache entry of the owner's record; null when the request's token
+  // headers are not those of a cached record.
+  std::shared_ptr<const OwnerEntry> CachedOwner(const Request& request, const std::string& env);
+  // Keeps the owner's record (its text: `text`, or record.dump()).
+  std::shared_ptr<const OwnerEntry> Remember(const std::string& env, const UserRow& row, const Json& record,
+                                             const std::string* text = nullptr);
   Response GetRanking(const Request& request, const std::string& env, RankingKind kind, const Target& target);
   Response GetVersion(const Request& request, const std::string& env, const Target& target);
 
-  // The stored row of the record whose token headers the request carries.
-  std::optional<UserRow> Owner(const Request& request, const std::string& env);
   // Whether the request's token headers are those of `row`.
   static bool Owns(const Request& request, const UserRow& row);
   // Reads a record and moves it to the current terms, storing the turn.
@@ -86,6 +110,7 @@ class WebService {
   std::shared_ptr<Store> store_;
   WebServiceOptions options_;
   RateLimiter createLimiter_;
+  ProofLedger proofLedger_;
 
   struct CachedRanking {
     std::chrono::system_clock::time_point madeAt;
@@ -93,6 +118,10 @@ class WebService {
   };
   std::mutex rankingMutex_;
   std::map<std::string, CachedRanking> rankingCache_;
+  std::unique_ptr<OwnerCache> ownerCache_;
+
+ public:
+  ~WebService();
 };
 
 }  // namespace server

@@ -1,8 +1,14 @@
 #include "server/net/Listener.h"
 
-#include <boost/beast/websocket.hpp>
+#include <sys/resource.h>
+
 #include <array>
+#include <atomic>
+#include <boost/beast/websocket.hpp>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <unordered_map>
 
 namespace server {
 
@@ -28,11 +34,114 @@ std::string EscapeJson(const std::string& text) {
   return out;
 }
 
+void LogLine(const std::function<void(const std::string&)>& log, const std::string& line) {
+  if (log) {
+    log(line);
+  } else {
+    std::cerr << line << std::endl;
+  }
+}
+
+// Room the read buffer keeps beyond the header limit, for the request line
+// and chunk-size lines around the headers and trailers.
+constexpr std::size_t kBufferSlack = 8 * 1024;
+
+}  // namespace
+
+// Open sessions in total and per client address.
+class ConnectionCounter {
+ public:
+  explicit ConnectionCounter(const ListenerOptions& options)
+      : maxTotal_(options.maxConnections),
+        maxPerAddress_(options.maxConnectionsPerAddress),
+        unlimited_(options.unlimitedAddresses.begin(), options.unlimitedAddresses.end()),
+        log_(options.log) {}
+
+  // Counts a new session of `address`; false when a cap is reached.
+  bool Enter(const std::string& address) {
+    std::string note;
+    {
+      std::lock_guard lock(mutex_);
+      std::size_t& mine = perAddress_[address];
+      bool overTotal = maxTotal_ > 0 && total_ >= maxTotal_;
+      bool overAddress = maxPerAddress_ > 0 && mine >= maxPerAddress_ && !unlimited_.count(address);
+      if (!overTotal && !overAddress) {
+        ++total_;
+        ++mine;
+        return true;
+      }
+      if (mine == 0) perAddress_.erase(address);
+      ++refused_;
+      auto now = std::chrono::steady_clock::now();
+      if (now - lastNote_ >= std::chrono::seconds(1)) {
+        lastNote_ = now;
+        note = overTotal ? "connection cap reached: " + std::to_string(total_) + " sessions open (max_connections " +
+                               std::to_string(maxTotal_) + ")"
+                         : "connection cap reached for " + address + ": " + std::to_string(mine) +
+                               " sessions open (max_connections_per_address " + std::to_string(maxPerAddress_) + ")";
+        note += "; " + std::to_string(refused_) + " connection(s) refused since the last note";
+        refused_ = 0;
+      }
+    }
+    if (!note.empty()) LogLine(log_, "brickfield-server: " + note);
+    return false;
+  }
+
+  void Leave(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    --total_;
+    auto it = perAddress_.find(address);
+    if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+  }
+
+  std::size_t Total() const {
+    std::lock_guard lock(mutex_);
+    return total_;
+  }
+
+ private:
+  std::size_t maxTotal_;
+  std::size_t maxPerAddress_;
+  std::set<std::string> unlimited_;
+  std::function<void(const std::string&)> log_;
+  mutable std::mutex mutex_;
+  std::size_t total_ = 0;
+  std::unordered_map<std::string, std::size_t> perAddress_;
+  std::size_t refused_ = 0;
+  std::chrono::steady_clock::time_point lastNote_{};
+};
+
+namespace {
+
+// A counted place of one session; given back when the session ends.
+class Slot {
+ public:
+  Slot() = default;
+  Slot(std::shared_ptr<ConnectionCounter> counter, std::string address)
+      : counter_(std::move(counter)), address_(std::move(address)) {}
+  Slot(Slot&& other) noexcept : counter_(std::move(other.counter_)), address_(std::move(other.address_)) {}
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+  ~Slot() {
+    if (counter_) counter_->Leave(address_);
+  }
+
+ private:
+  std::shared_ptr<ConnectionCounter> counter_;
+  std::string address_;
+};
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, HttpHandler handler,
-              std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades, ListenerOptions options)
-      : stream_(std::move(socket)), handler_(std::move(handler)), upgrades_(std::move(upgrades)), options_(options) {}
+  HttpSession(tcp::socket socket, AsyncHttpHandler handler,
+              std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades,
+              std::shared_ptr<const ListenerOptions> options, Slot slot)
+      : stream_(std::move(socket)),
+        buffer_(options->headerLimit + kBufferSlack),
+        handler_(std::move(handler)),
+        upgrades_(std::move(upgrades)),
+        options_(std::move(options)),
+        slot_(std::move(slot)) {}
 
   void Run() {
     beast::error_code ec;
@@ -43,9 +152,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void Read() {
     parser_.emplace();
-    parser_->body_limit(options_.bodyLimit);
-    parser_->header_limit(static_cast<std::uint32_t>(options_.headerLimit));
-    stream_.expires_after(options_.idleTimeout);
+    parser_->body_limit(options_->bodyLimit);
+    parser_->header_limit(static_cast<std::uint32_t>(options_->headerLimit));
+    // Until the headers are in, the short header deadline holds (slowloris).
+    stream_.expires_after(options_->headerTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
+  }
+
+  void OnHeader(beast::error_code ec, std::size_t) {
+    if (ec) {
+      OnRead(ec, 0);
+      return;
+    }
+    stream_.expires_after(options_->idleTimeout);
     http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
   }
 
@@ -59,7 +179,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Send(JsonError(11, false, http::status::payload_too_large, "request body too large"), true);
       return;
     }
-    if (ec == http::error::header_limit) {
+    // The read buffer is full: headers, or chunked trailers, or a chunk-size
+    // line, longer than the limit.
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       Send(JsonError(11, false, http::status::request_header_fields_too_large, "request headers too large"), true);
       return;
     }
@@ -67,31 +189,41 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Send(JsonError(11, false, http::status::bad_request, "malformed request"), true);
       return;
     }
-    Request request = parser_->release();
-    if (beast::websocket::is_upgrade(request)) {
-      std::string path(request.target());
+    request_ = parser_->release();
+    if (beast::websocket::is_upgrade(request_)) {
+      std::string path(request_.target());
       path = path.substr(0, path.find('?'));
       auto it = upgrades_->find(path);
       if (it != upgrades_->end()) {
         stream_.expires_never();
-        it->second(std::move(stream_), std::move(request));
+        it->second(std::move(stream_), std::move(request_));
         return;
       }
-      Send(JsonError(request.version(), false, http::status::not_found, "no such endpoint"));
+      Send(JsonError(request_.version(), false, http::status::not_found, "no such endpoint"));
       return;
     }
-    Response response;
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    Reply reply = [self = shared_from_this(), replied](Response response) {
+      if (replied->exchange(true)) return;
+      // Inline when the handler answers at once on the session's strand.
+      asio::dispatch(self->stream_.get_executor(),
+                     [self, response = std::move(response)]() mutable { self->Answer(std::move(response)); });
+    };
     try {
-      response = handler_(request, remote_);
+      handler_(request_, remote_, reply);
     } catch (const std::exception& e) {
       // Nothing of the failure reaches the client; the operator sees it.
-      std::cerr << "request failed: " << e.what() << "\n";
-      response = JsonError(request.version(), request.keep_alive(), http::status::internal_server_error,
-                           "internal error");
+      LogLine(options_->log, std::string("request failed: ") + std::string(e.what()).substr(0, 300));
+      reply(JsonError(request_.version(), request_.keep_alive(), http::status::internal_server_error,
+                      "internal error"));
     }
-    response.version(request.version());
-    if (!request.keep_alive()) response.keep_alive(false);
+  }
+
+  void Answer(Response response) {
+    response.version(request_.version());
+    if (!request_.keep_alive()) response.keep_alive(false);
     response.prepare_payload();
+    request_ = {};
     Send(std::move(response));
   }
 
@@ -99,6 +231,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Send(Response response, bool unread = false) {
     auto held = std::make_shared<Response>(std::move(response));
     bool close = !held->keep_alive();
+    stream_.expires_after(options_->idleTimeout);
     http::async_write(stream_, *held,
                       [self = shared_from_this(), held, close, unread](beast::error_code ec, std::size_t) {
                         if (!ec && unread) {
@@ -143,16 +276,33 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   beast::tcp_stream stream_;
+  // Bounded: a session never holds more than this of unparsed input.
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  HttpHandler handler_;
+  Request request_;  // the request being answered
+  AsyncHttpHandler handler_;
   std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades_;
-  ListenerOptions options_;
+  std::shared_ptr<const ListenerOptions> options_;
+  Slot slot_;
   tcp::endpoint remote_;
   static constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
   std::array<char, 16 * 1024> drain_{};
   std::size_t lingerLeft_ = 0;
 };
+
+// What a refused connection gets before it is closed (best effort: the
+// socket is not waited for).
+void Refuse(tcp::socket& socket) {
+  static const std::string kBody = "{\"error\":\"too many connections; try later\"}";
+  static const std::string kAnswer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                     "Retry-After: 5\r\nConnection: close\r\nContent-Length: " +
+                                     std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
+  beast::error_code ec;
+  socket.non_blocking(true, ec);
+  socket.write_some(asio::buffer(kAnswer), ec);
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  socket.close(ec);
+}
 
 }  // namespace
 
@@ -165,17 +315,50 @@ Response JsonError(unsigned version, bool keepAlive, http::status status, const 
   return response;
 }
 
+void RunIoContext(asio::io_context& ioc, const std::function<void(const std::string&)>& log) {
+  for (;;) {
+    try {
+      ioc.run();
+      return;
+    } catch (const std::exception& e) {
+      LogLine(log, std::string("brickfield-server: a handler failed: ") + std::string(e.what()).substr(0, 300));
+    } catch (...) {
+      LogLine(log, "brickfield-server: a handler failed");
+    }
+  }
+}
+
+std::size_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
+}
+
 Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, HttpHandler handler, ListenerOptions options)
+    : Listener(ioc, endpoint,
+               AsyncHttpHandler([handler = std::move(handler)](const Request& request, const tcp::endpoint& remote,
+                                                               Reply reply) { reply(handler(request, remote)); }),
+               std::move(options)) {}
+
+Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, AsyncHttpHandler handler, ListenerOptions options)
     : ioc_(ioc),
       acceptor_(asio::make_strand(ioc)),
       handler_(std::move(handler)),
       upgrades_(std::make_shared<std::map<std::string, UpgradeHandler>>()),
-      options_(options) {
+      options_(std::make_shared<const ListenerOptions>(std::move(options))),
+      counter_(std::make_shared<ConnectionCounter>(*options_)) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
   acceptor_.listen(asio::socket_base::max_listen_connections);
 }
+
+Listener::~Listener() = default;
 
 void Listener::AddUpgradeHandler(const std::string& path, UpgradeHandler handler) {
   (*upgrades_)[path] = std::move(handler);
@@ -192,17 +375,37 @@ void Listener::Stop() {
 
 unsigned short Listener::Port() const { return acceptor_.local_endpoint().port(); }
 
+std::size_t Listener::OpenSessions() const { return counter_->Total(); }
+
+void Listener::Serve(tcp::socket socket) {
+  std::make_shared<HttpSession>(std::move(socket), handler_, upgrades_, options_, Slot{})->Run();
+}
+
 void Listener::Accept() {
   acceptor_.async_accept(asio::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
     if (ec) {
       // Out of descriptors or similar: retrying at once would spin a core
       // until connections close, so pause before the next accept.
+      LogLine(self->options_->log, "brickfield-server: accept failed: " + ec.message());
       auto pause = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(), std::chrono::milliseconds(100));
       pause->async_wait([self, pause](beast::error_code) { self->Accept(); });
       return;
     }
-    std::make_shared<HttpSession>(std::move(socket), self->handler_, self->upgrades_, self->options_)->Run();
+    beast::error_code peerError;
+    auto peer = socket.remote_endpoint(peerError);
+    std::string address = peerError ? std::string() : peer.address().to_string();
+    if (!self->counter_->Enter(address)) {
+      Refuse(socket);
+    } else {
+      // Small answers and relay events go out at once, not after the peer's
+      // delayed acknowledgement.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpSession>(std::move(socket), self->handler_, self->upgrades_, self->options_,
+                                    Slot(self->counter_, address))
+          ->Run();
+    }
     self->Accept();
   });
 }

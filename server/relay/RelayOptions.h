@@ -1,6 +1,7 @@
 #pragma once
 // Limits and timings of the room relay; the defaults suit the game (two-seat
-// rooms, a few events per second) with ample headroom.
+// rooms, a few events per second) with ample headroom. Every field is a
+// configuration key (see RelayConfig.h).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,12 @@
 namespace server {
 
 struct RelayOptions {
-  std::size_t maxMessageBytes = 64 * 1024;  // larger frames close the connection (1009)
+  // Largest message either way. Incoming: larger frames close the connection
+  // (1009). Outgoing: nothing larger is ever sent, because clients read with
+  // the same limit (an event that would outgrow it once stamped is refused).
+  std::size_t maxMessageBytes = 64 * 1024;
   int maxMessagesPerSecond = 120;           // beyond: refused with an error; beyond twice: closed (1008)
-  std::size_t maxClients = 20000;           // further upgrades are closed at once (1013)
+  std::size_t maxClients = 20000;           // further upgrades are closed at once (1013); see EffectiveMaxClients
   std::size_t maxRooms = 10000;             // creating more fails with ServerFull
   int maxPlayersPerRoom = 16;               // also the room size when a client asks for 0
   std::size_t maxProperties = 32;           // custom properties per room
@@ -18,14 +22,28 @@ struct RelayOptions {
   std::size_t maxPropertyValueBytes = 2048;       // one value, as JSON text
   std::size_t maxPropertiesBytes = 16 * 1024;     // all properties of a room, as JSON text
   std::size_t maxNameBytes = 64;                  // room names and application versions
-  std::size_t maxRoomList = 100;                  // rooms in one room list reply
-  std::size_t maxQueuedBytes = 1024 * 1024;       // unsent output of a client that does not read: closed
+  std::size_t maxRoomList = 100;                  // rooms in one room list reply (also cut to maxMessageBytes)
+  std::size_t maxQueuedBytes = 256 * 1024;        // unsent output of one client: beyond, it is dropped
+  std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;  // unsent output of all clients: the largest queues go first
+  // Kernel send buffer of each relay socket (0: the kernel's own sizing,
+  // which grows to megabytes on loopback). Game messages are small; a fixed
+  // buffer keeps what a client that does not read can hold in the kernel
+  // small too, and the rest shows in the output queues where it is counted.
+  std::size_t socketSendBuffer = 128 * 1024;
+  std::size_t randomJoinScan = 64;  // rooms a random join examines at most (more than one expected key only)
   std::chrono::milliseconds pingInterval{2000};   // WebSocket ping to an idle client
   std::chrono::milliseconds dropTimeout{10000};   // silence after which a client is dropped
   std::chrono::milliseconds maxKeepAlive{60000};  // cap on a client's background keep-alive
   std::chrono::milliseconds handshakeTimeout{10000};
+  std::chrono::milliseconds connectTimeout{10000};  // WebSocket open without a "connect": closed
   std::int32_t clockStart = 0;  // server clock value at start (tests move it near the wrap)
 };
+
+// The client cap actually applied: `configured`, but never more than three
+// quarters of the descriptor limit, so that the process keeps descriptors for
+// web requests, the store and the 1013 answers themselves. `descriptorLimit`
+// 0 reads the process's soft limit.
+std::size_t EffectiveMaxClients(std::size_t configured, std::size_t descriptorLimit = 0);
 
 // The shared 32-bit signed millisecond clock. It starts at `start` and wraps.
 class ServerClock {

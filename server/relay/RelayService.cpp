@@ -1,6 +1,13 @@
 #include "server/relay/RelayService.h"
 
+#include <sys/random.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <limits>
 
 #include "online/relay/RelayWire.h"
 #include "server/relay/RelaySession.h"
@@ -9,22 +16,83 @@ namespace server {
 
 namespace {
 
-const nlohmann::json* Field(const nlohmann::json& msg, const char* key) {
-  auto it = msg.find(key);
-  return it == msg.end() ? nullptr : &*it;
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-std::string Dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// JSON text that is the same for values the relay treats as equal (1 and 1.0,
+// 0 and -0.0): what the random-join index files values under.
+nlohmann::json Canonical(const nlohmann::json& v) {
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) return static_cast<std::int64_t>(d);
+    return v;
+  }
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+    return static_cast<std::int64_t>(v.get<std::uint64_t>());
+  if (v.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(Canonical(e));
+    return out;
+  }
+  if (v.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [k, e] : v.items()) out[k] = Canonical(e);
+    return out;
+  }
+  return v;
 }
+
+// Index entry: room size (0: any), then the listed key and its value (both
+// empty: every joinable room of that size). Length-prefixed, so unambiguous.
+std::string IndexKey(int maxPlayers, const std::string& key, const std::string& value) {
+  return std::to_string(maxPlayers) + ':' + std::to_string(key.size()) + ':' + key + value;
+}
+
+// Names the server makes must not be guessable: 128 random bits.
+std::string RandomRoomName() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static const char* kHex = "0123456789abcdef";
+  std::string name = "room-";
+  for (unsigned char b : bytes) {
+    name += kHex[b >> 4];
+    name += kHex[b & 15];
+  }
+  return name;
+}
+
+std::string Quote(const std::string& text) { return text.size() > 64 ? text.substr(0, 64) + "..." : text; }
 
 }  // namespace
 
+std::size_t EffectiveMaxClients(std::size_t configured, std::size_t descriptorLimit) {
+  if (descriptorLimit == 0) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return configured;
+    descriptorLimit = static_cast<std::size_t>(limit.rlim_cur);
+  }
+  return std::min(configured, std::max<std::size_t>(1, descriptorLimit / 4 * 3));
+}
+
 std::shared_ptr<RelayService> RelayService::Create(RelayOptions options) {
+  std::size_t cap = EffectiveMaxClients(options.maxClients);
+  if (cap < options.maxClients) {
+    std::cerr << "relay: client cap lowered from " << options.maxClients << " to " << cap
+              << " to stay inside the descriptor limit\n";
+    options.maxClients = cap;
+  }
   return std::shared_ptr<RelayService>(new RelayService(options));
 }
 
 RelayService::RelayService(RelayOptions options) : options_(options), clock_(options.clockStart) {}
+
+void RelayService::Log(const std::string& line) const { std::cerr << ("relay: " + line + "\n") << std::flush; }
 
 void RelayService::Accept(beast::tcp_stream stream, Request request) {
   std::make_shared<RelaySession>(shared_from_this(), std::move(stream))->Start(std::move(request));
@@ -33,15 +101,14 @@ void RelayService::Accept(beast::tcp_stream stream, Request request) {
 void RelayService::Shutdown() {
   std::vector<std::shared_ptr<RelaySession>> open;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(sessionsMutex_);
     for (auto& [raw, weak] : sessions_) {
       if (auto s = weak.lock()) open.push_back(std::move(s));
     }
-    for (auto& [version, lobby] : lobbies_) {
-      for (auto& [name, room] : lobby.rooms) {
-        for (auto& player : room->players) player->room = nullptr;
-      }
-    }
+  }
+  {
+    std::lock_guard lock(directoryMutex_);
+    shutdown_ = true;
     lobbies_.clear();
     roomCount_ = 0;
   }
@@ -49,36 +116,67 @@ void RelayService::Shutdown() {
 }
 
 std::size_t RelayService::RoomCount() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(directoryMutex_);
   return roomCount_;
 }
 
-std::size_t RelayService::ClientCount() const {
-  std::lock_guard lock(mutex_);
-  return clientCount_;
-}
+std::size_t RelayService::ClientCount() const { return clientCount_.load(); }
 
 bool RelayService::Admit() {
-  std::lock_guard lock(mutex_);
-  if (clientCount_ >= options_.maxClients) return false;
-  ++clientCount_;
-  return true;
+  std::size_t n = clientCount_.load();
+  while (n < options_.maxClients) {
+    if (clientCount_.compare_exchange_weak(n, n + 1)) return true;
+  }
+  // Once, then at most every ten seconds, with the refusals in between.
+  std::size_t refused = ++refusedFull_;
+  std::int64_t now = SteadyMs(), last = lastFullLogMs_.load();
+  if ((last == 0 || now - last >= 10000) && lastFullLogMs_.compare_exchange_strong(last, now)) {
+    Log("client cap of " + std::to_string(options_.maxClients) + " reached: " + std::to_string(refused) +
+        " connection(s) refused with 1013 so far");
+  }
+  return false;
 }
 
-void RelayService::Release() {
-  std::lock_guard lock(mutex_);
-  --clientCount_;
-}
+void RelayService::Release() { --clientCount_; }
 
 void RelayService::Register(const std::shared_ptr<RelaySession>& session) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sessionsMutex_);
   sessions_[session.get()] = session;
 }
 
 void RelayService::Remove(const std::shared_ptr<RelaySession>& session) {
-  std::lock_guard lock(mutex_);
-  sessions_.erase(session.get());
+  {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.erase(session.get());
+  }
   Exit(session);
+}
+
+void RelayService::Shed() {
+  if (shedding_.exchange(true)) return;  // one thread sheds, the others go on
+  std::vector<std::pair<std::size_t, std::shared_ptr<RelaySession>>> queues;
+  {
+    std::lock_guard lock(sessionsMutex_);
+    for (auto& [raw, weak] : sessions_) {
+      std::size_t q = raw->QueuedBytes();
+      if (q == 0) continue;
+      if (auto s = weak.lock()) queues.emplace_back(q, std::move(s));
+    }
+  }
+  std::sort(queues.begin(), queues.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Down to three quarters, so that the next few messages do not shed again.
+  std::size_t target = options_.maxTotalQueuedBytes / 4 * 3;
+  std::size_t dropped = 0, freed = 0;
+  for (auto& [q, s] : queues) {
+    if (queued_.load() <= target) break;
+    freed += s->Drop();
+    ++dropped;
+  }
+  shedding_ = false;
+  if (dropped) {
+    Log("output budget of " + std::to_string(options_.maxTotalQueuedBytes) + " bytes exceeded: dropped " +
+        std::to_string(dropped) + " client(s) with the largest queues (" + std::to_string(freed) + " bytes)");
+  }
 }
 
 void RelayService::Refuse(const std::shared_ptr<RelaySession>& session, const std::string& request, int code,
@@ -87,238 +185,165 @@ void RelayService::Refuse(const std::shared_ptr<RelaySession>& session, const st
 }
 
 void RelayService::Handle(const std::shared_ptr<RelaySession>& s, std::string_view text) {
-  // Parsing happens outside the lock; only the state change is serialised.
-  if (!RelayWire::DepthWithin(text)) {
-    Error(s, "", RelayCode::BadRequest, "message nested too deeply");
-    return;
-  }
-  Json msg = Json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) {
-    Error(s, "", RelayCode::BadRequest, "message is not a JSON object");
-    return;
-  }
-  const Json* op = Field(msg, "op");
-  if (!op || !op->is_string()) {
-    Error(s, "", RelayCode::BadRequest, "message has no \"op\"");
-    return;
-  }
-  std::string name = op->get<std::string>();
-  if (name == "ping") {
-    // Answered without the lock: the clock estimate wants the shortest path.
+  // Decoding and checking happen before any lock.
+  RelayDecoded d = DecodeRelayMessage(text, options_);
+  const RelayRequest& r = d.request;
+  if (r.op == RelayOp::Ping) {
+    // The clock estimate wants the shortest path.
     Json pong{{"op", "pong"}};
-    if (const Json* c = Field(msg, "c")) pong["c"] = *c;
-    Reply(s, std::move(pong));
-    return;
+    if (r.echo) pong["c"] = *r.echo;
+    return Reply(s, std::move(pong));
   }
-  std::lock_guard lock(mutex_);
-  Dispatch(s, name, msg);
-}
-
-void RelayService::Dispatch(const std::shared_ptr<RelaySession>& s, const std::string& op, const Json& msg) {
-  if (op == "connect") return OnConnect(s, msg);
-  if (op == "pause") {
+  if (r.op == RelayOp::Pause) {
     // The keep-alive may have been set after connecting; the latest one counts.
-    if (const Json* k = Field(msg, "keepAlive"); k && k->is_number_integer() && k->get<std::int64_t>() >= 0) {
-      s->keepAlive =
-          std::chrono::milliseconds(std::min<std::int64_t>(k->get<std::int64_t>(), options_.maxKeepAlive.count()));
-    }
+    if (r.keepAlive) s->keepAlive = std::chrono::milliseconds(*r.keepAlive);
     s->SetPaused(true);
     return;
   }
-  s->SetPaused(false);  // any other message shows the client is back
-  if (op == "resume") return;
-  if (!s->connected) {
-    if (op == "create" || op == "join" || op == "joinRandom" || op == "leave" || op == "setProps" || op == "setRoom" ||
-        op == "event" || op == "roomList") {
-      return Error(s, op, RelayCode::NotAllowed, "connect first");
-    }
+  if (d.hasOp) s->SetPaused(false);  // any other message shows the client is back
+  if (r.op == RelayOp::Resume) return;
+  if (!s->connected && r.NeedsConnect()) return Error(s, r.opName, RelayCode::NotAllowed, "connect first");
+  if (r.op == RelayOp::Connect && s->connected)
+    return Error(s, "connect", RelayCode::NotAllowed, "already connected");
+  if (!d.ok) return Error(s, r.opName, d.code, d.message);
+  switch (r.op) {
+    case RelayOp::Connect: return OnConnect(s, r);
+    case RelayOp::Create: return OnCreate(s, r);
+    case RelayOp::Join: return OnJoin(s, r);
+    case RelayOp::JoinRandom: return OnJoinRandom(s, r);
+    case RelayOp::Leave: return OnLeave(s);
+    case RelayOp::SetProps: return OnSetProperties(s, r);
+    case RelayOp::SetRoom: return OnSetRoom(s, r);
+    case RelayOp::Event: return OnEvent(s, r);
+    case RelayOp::RoomList: return OnRoomList(s);
+    default: return Error(s, r.opName, RelayCode::BadRequest, "unknown operation");
   }
-  if (op == "create") return OnCreate(s, msg);
-  if (op == "join") return OnJoin(s, msg);
-  if (op == "joinRandom") return OnJoinRandom(s, msg);
-  if (op == "leave") return OnLeave(s);
-  if (op == "setProps") return OnSetProperties(s, msg);
-  if (op == "setRoom") return OnSetRoom(s, msg);
-  if (op == "event") return OnEvent(s, msg);
-  if (op == "roomList") return OnRoomList(s);
-  Error(s, op, RelayCode::BadRequest, "unknown operation");
 }
 
-void RelayService::OnConnect(const std::shared_ptr<RelaySession>& s, const Json& msg) {
-  if (s->connected) return Error(s, "connect", RelayCode::NotAllowed, "already connected");
-  const Json* version = Field(msg, "appVersion");
-  if (!version || !version->is_string() || version->get_ref<const std::string&>().empty()) {
-    return Error(s, "connect", RelayCode::BadRequest, "\"appVersion\" must be a non-empty string");
-  }
-  if (version->get_ref<const std::string&>().size() > options_.maxNameBytes) {
-    return Error(s, "connect", RelayCode::LimitExceeded, "\"appVersion\" is too long");
-  }
-  std::int64_t keepAlive = 0;
-  if (const Json* k = Field(msg, "keepAlive")) {
-    if (!k->is_number_integer() || k->get<std::int64_t>() < 0) {
-      return Error(s, "connect", RelayCode::BadRequest, "\"keepAlive\" must be a non-negative integer");
-    }
-    keepAlive = std::min<std::int64_t>(k->get<std::int64_t>(), options_.maxKeepAlive.count());
-  }
-  s->appVersion = version->get<std::string>();
-  s->keepAlive = std::chrono::milliseconds(keepAlive);
+void RelayService::OnConnect(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
+  s->appVersion = r.text;
+  s->keepAlive = std::chrono::milliseconds(r.keepAlive.value_or(0));
   s->connected = true;
   Reply(s, Json{{"op", "connected"},
-                {"keepAlive", keepAlive},
+                {"keepAlive", r.keepAlive.value_or(0)},
                 {"pingInterval", options_.pingInterval.count()},
                 {"dropTimeout", options_.dropTimeout.count()}});
 }
 
-bool RelayService::ValidName(const Json& value) const {
-  return value.is_string() && !value.get_ref<const std::string&>().empty() &&
-         value.get_ref<const std::string&>().size() <= options_.maxNameBytes;
-}
-
-std::string RelayService::CheckProperties(const Json& properties) const {
-  if (properties.size() > options_.maxProperties) return "too many properties";
-  for (const auto& [key, value] : properties.items()) {
-    if (key.empty() || key.size() > options_.maxPropertyKeyBytes) return "property name empty or too long";
-    if (Dump(value).size() > options_.maxPropertyValueBytes) return "property value too large";
-  }
-  if (Dump(properties).size() > options_.maxPropertiesBytes) return "properties too large";
-  return "";
-}
-
-void RelayService::OnCreate(const std::shared_ptr<RelaySession>& s, const Json& msg) {
+void RelayService::OnCreate(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
   if (s->room) return Error(s, "create", RelayCode::NotAllowed, "already in a room");
-  std::string name;
-  if (const Json* n = Field(msg, "name"); n && !n->is_null()) {
-    if (!n->is_string()) return Error(s, "create", RelayCode::BadRequest, "\"name\" must be a string");
-    if (n->get_ref<const std::string&>().size() > options_.maxNameBytes) {
-      return Error(s, "create", RelayCode::LimitExceeded, "room name too long");
-    }
-    name = n->get<std::string>();
-  }
-  int maxPlayers = options_.maxPlayersPerRoom;
-  if (const Json* m = Field(msg, "maxPlayers")) {
-    if (!m->is_number_integer() || m->get<std::int64_t>() < 0) {
-      return Error(s, "create", RelayCode::BadRequest, "\"maxPlayers\" must be a non-negative integer");
-    }
-    if (m->get<std::int64_t>() > options_.maxPlayersPerRoom) {
-      return Error(s, "create", RelayCode::LimitExceeded, "\"maxPlayers\" above the server's limit");
-    }
-    if (m->get<int>() > 0) maxPlayers = m->get<int>();
-  }
-  bool visible = true, open = true;
-  for (auto [key, flag] : {std::pair{"visible", &visible}, std::pair{"open", &open}}) {
-    if (const Json* f = Field(msg, key)) {
-      if (!f->is_boolean())
-        return Error(s, "create", RelayCode::BadRequest, std::string("\"") + key + "\" must be a boolean");
-      *flag = f->get<bool>();
-    }
-  }
-  Json properties = Json::object();
-  if (const Json* p = Field(msg, "props")) {
-    if (!p->is_object()) return Error(s, "create", RelayCode::BadRequest, "\"props\" must be an object");
-    for (const auto& [key, value] : p->items()) {
-      if (!value.is_null()) properties[key] = value;
-    }
-    if (std::string why = CheckProperties(properties); !why.empty()) {
-      return Error(s, "create", RelayCode::LimitExceeded, why);
-    }
-  }
-  std::vector<std::string> listed;
-  if (const Json* l = Field(msg, "lobbyProps")) {
-    if (!l->is_array()) return Error(s, "create", RelayCode::BadRequest, "\"lobbyProps\" must be an array of names");
-    if (l->size() > options_.maxProperties)
-      return Error(s, "create", RelayCode::LimitExceeded, "too many lobby properties");
-    for (const auto& key : *l) {
-      if (!key.is_string())
-        return Error(s, "create", RelayCode::BadRequest, "\"lobbyProps\" must be an array of names");
-      if (key.get_ref<const std::string&>().size() > options_.maxPropertyKeyBytes) {
-        return Error(s, "create", RelayCode::LimitExceeded, "property name too long");
-      }
-      listed.push_back(key.get<std::string>());
-    }
-  }
-  RelayLobby& lobby = lobbies_[s->appVersion];
-  if (!name.empty() && lobby.rooms.count(name)) {
-    return Error(s, "create", RelayCode::RoomNameTaken, "a room of that name exists");
-  }
-  if (roomCount_ >= options_.maxRooms) {
-    if (lobby.rooms.empty()) lobbies_.erase(s->appVersion);
-    return Error(s, "create", RelayCode::ServerFull, "the server holds its maximum number of rooms");
-  }
-  std::uint64_t serial = nextSerial_++;
-  if (name.empty()) {
-    // Server-made names; a client may have taken one already, so skip on.
-    do name = "room-" + std::to_string(serial) + "-" + std::to_string(nextSerial_++);
-    while (lobby.rooms.count(name));
-  }
-  auto room = std::make_unique<RelayRoom>();
-  room->name = name;
+  auto room = std::make_shared<RelayRoom>();
   room->appVersion = s->appVersion;
-  room->serial = serial;
-  room->maxPlayers = maxPlayers;
-  room->open = open;
-  room->visible = visible;
-  room->properties = std::move(properties);
-  room->lobbyProperties = std::move(listed);
-  RelayRoom& ref = *room;
-  lobby.rooms.emplace(name, std::move(room));
-  ++roomCount_;
-  Enter(s, ref, true);
-}
-
-void RelayService::OnJoin(const std::shared_ptr<RelaySession>& s, const Json& msg) {
-  if (s->room) return Error(s, "join", RelayCode::NotAllowed, "already in a room");
-  const Json* n = Field(msg, "name");
-  if (!n || !n->is_string()) return Error(s, "join", RelayCode::BadRequest, "\"name\" must be a string");
-  auto lobby = lobbies_.find(s->appVersion);
-  if (lobby == lobbies_.end()) return Error(s, "join", RelayCode::RoomNotFound, "room not found");
-  auto it = lobby->second.rooms.find(n->get<std::string>());
-  if (it == lobby->second.rooms.end()) return Error(s, "join", RelayCode::RoomNotFound, "room not found");
-  RelayRoom& room = *it->second;
-  if (!room.open) return Error(s, "join", RelayCode::RoomClosed, "room closed");
-  if (room.Full()) return Error(s, "join", RelayCode::RoomFull, "room full");
-  Enter(s, room, false);
-}
-
-void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Json& msg) {
-  if (s->room) return Error(s, "joinRandom", RelayCode::NotAllowed, "already in a room");
-  Json expected = Json::object();
-  if (const Json* e = Field(msg, "expect"); e && !e->is_null()) {
-    if (!e->is_object()) return Error(s, "joinRandom", RelayCode::BadRequest, "\"expect\" must be an object");
-    expected = *e;
-  }
-  int maxPlayers = 0;
-  if (const Json* m = Field(msg, "maxPlayers")) {
-    if (!m->is_number_integer() || m->get<std::int64_t>() < 0 || m->get<std::int64_t>() > 1000000) {
-      return Error(s, "joinRandom", RelayCode::BadRequest, "\"maxPlayers\" must be a non-negative integer");
+  room->maxPlayers = r.maxPlayers;
+  room->open = r.open;
+  room->visible = r.visible;
+  room->properties = r.props;
+  room->lobbyProperties = r.lobbyProps;
+  std::string name = r.text.empty() ? RandomRoomName() : r.text;
+  // Held from before the room can be found until its creator is seated and
+  // told, so that nobody joins half a room or is announced before it.
+  std::lock_guard roomLock(room->mutex);
+  int refusal = 0;
+  {
+    std::lock_guard lock(directoryMutex_);
+    RelayLobby& lobby = lobbies_[s->appVersion];
+    if (!r.text.empty() && lobby.rooms.count(name)) {
+      refusal = RelayCode::RoomNameTaken;
+    } else if (roomCount_ >= options_.maxRooms) {
+      refusal = RelayCode::ServerFull;
+    } else {
+      while (lobby.rooms.count(name)) name = RandomRoomName();
+      room->name = name;
+      room->serial = nextSerial_++;
+      lobby.rooms.emplace(name, room);
+      ++roomCount_;
     }
-    maxPlayers = m->get<int>();
+    if (refusal && lobby.rooms.empty()) lobbies_.erase(s->appVersion);
   }
-  auto lobby = lobbies_.find(s->appVersion);
-  if (lobby != lobbies_.end()) {
-    for (auto& [serial, room] : lobby->second.joinable) {
-      if (maxPlayers && room->maxPlayers != maxPlayers) continue;
-      bool fits = true;
-      for (const auto& [key, value] : expected.items()) {
-        auto have = room->properties.find(key);
-        if (!room->Listed(key) || have == room->properties.end() || *have != value) {
-          fits = false;
+  if (refusal == RelayCode::RoomNameTaken) return Error(s, "create", refusal, "a room of that name exists");
+  if (refusal) return Error(s, "create", refusal, "the server holds its maximum number of rooms");
+  Enter(s, *room, true);
+}
+
+void RelayService::OnJoin(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
+  if (s->room) return Error(s, "join", RelayCode::NotAllowed, "already in a room");
+  std::shared_ptr<RelayRoom> room;
+  {
+    std::lock_guard lock(directoryMutex_);
+    if (auto lobby = lobbies_.find(s->appVersion); lobby != lobbies_.end()) {
+      if (auto it = lobby->second.rooms.find(r.text); it != lobby->second.rooms.end()) room = it->second;
+    }
+  }
+  if (!room) return Error(s, "join", RelayCode::RoomNotFound, "room not found");
+  std::lock_guard roomLock(room->mutex);
+  if (room->removed) return Error(s, "join", RelayCode::RoomNotFound, "room not found");
+  if (!room->open) return Error(s, "join", RelayCode::RoomClosed, "room closed");
+  if (room->Full()) return Error(s, "join", RelayCode::RoomFull, "room full");
+  Enter(s, *room, false);
+}
+
+void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
+  if (s->room) return Error(s, "joinRandom", RelayCode::NotAllowed, "already in a room");
+  const Json& expected = *r.expect;
+  std::vector<std::string> wanted;
+  for (const auto& [key, value] : expected.items()) wanted.push_back(IndexKey(r.maxPlayers, key, DumpJson(Canonical(value))));
+  if (wanted.empty()) wanted.push_back(IndexKey(r.maxPlayers, "", ""));
+  // The index may lag a room by the moment between its change and its
+  // re-filing; the room's own state decides, and a stale pick is retried.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::shared_ptr<RelayRoom> pick;
+    {
+      std::lock_guard lock(directoryMutex_);
+      auto lobby = lobbies_.find(s->appVersion);
+      if (lobby == lobbies_.end()) break;
+      const std::map<std::uint64_t, RelayRoom*>* shortest = nullptr;
+      for (const auto& key : wanted) {
+        auto it = lobby->second.joinable.find(key);
+        if (it == lobby->second.joinable.end()) {
+          shortest = nullptr;
           break;
         }
+        if (!shortest || it->second.size() < shortest->size()) shortest = &it->second;
       }
-      if (fits) return Enter(s, *room, false);
+      if (!shortest) break;
+      std::size_t examined = 0;
+      for (const auto& [serial, room] : *shortest) {
+        ++randomExamined_;
+        // With one expected key every room filed under it fits; with more, the
+        // others are checked against the room's own entries, within a bound.
+        bool fits = wanted.size() == 1 ||
+                    std::all_of(wanted.begin(), wanted.end(), [&](const std::string& k) {
+                      return std::find(room->indexKeys.begin(), room->indexKeys.end(), k) != room->indexKeys.end();
+                    });
+        if (fits) {
+          pick = room->shared_from_this();
+          break;
+        }
+        if (++examined >= options_.randomJoinScan) break;
+      }
     }
+    if (!pick) break;
+    std::lock_guard roomLock(pick->mutex);
+    bool fits = !pick->removed && pick->open && pick->visible && !pick->Full() &&
+                (r.maxPlayers == 0 || pick->maxPlayers == r.maxPlayers);
+    for (const auto& [key, value] : expected.items()) {
+      if (!fits) break;
+      auto have = pick->properties.find(key);
+      fits = pick->Listed(key) && have != pick->properties.end() && *have == value;
+    }
+    if (fits) return Enter(s, *pick, false);
   }
   Error(s, "joinRandom", RelayCode::NoMatchFound, "no room fits");
 }
 
 void RelayService::Enter(const std::shared_ptr<RelaySession>& s, RelayRoom& room, bool created) {
-  s->room = &room;
+  s->room = room.shared_from_this();
   s->actor = room.nextActor++;
-  room.players.push_back(s);
+  room.players.push_back({s, s->actor});
   if (!room.masterActor) room.masterActor = s->actor;
   Reindex(room);
   Reply(s, Json{{"op", "joined"}, {"created", created}, {"actor", s->actor}, {"room", RoomJson(room)}});
-  Broadcast(room, Json{{"op", "playerEntered"}, {"actor", s->actor}, {"players", PlayersJson(room)}}, s.get());
+  Broadcast(room, Encode(Json{{"op", "playerEntered"}, {"actor", s->actor}, {"players", PlayersJson(room)}}), s.get());
 }
 
 void RelayService::OnLeave(const std::shared_ptr<RelaySession>& s) {
@@ -328,136 +353,202 @@ void RelayService::OnLeave(const std::shared_ptr<RelaySession>& s) {
 }
 
 void RelayService::Exit(const std::shared_ptr<RelaySession>& s) {
-  RelayRoom* room = s->room;
+  std::shared_ptr<RelayRoom> room = std::move(s->room);
+  s->room.reset();
   if (!room) return;
-  s->room = nullptr;
   int actor = s->actor;
   s->actor = 0;
+  std::lock_guard roomLock(room->mutex);
   auto& players = room->players;
-  players.erase(std::remove(players.begin(), players.end(), s), players.end());
-  RelayLobby& lobby = lobbies_[room->appVersion];
+  players.erase(std::remove_if(players.begin(), players.end(), [&](const RelaySeat& p) { return p.session == s; }),
+                players.end());
   if (players.empty()) {
-    lobby.joinable.erase(room->serial);
-    lobby.visible.erase(room->serial);
-    std::string version = room->appVersion;
-    std::string name = room->name;
-    lobby.rooms.erase(name);
-    --roomCount_;
-    if (lobby.rooms.empty()) lobbies_.erase(version);
+    room->removed = true;
+    std::lock_guard lock(directoryMutex_);
+    auto lobby = lobbies_.find(room->appVersion);
+    if (lobby == lobbies_.end()) return;
+    for (const auto& key : room->indexKeys) {
+      auto it = lobby->second.joinable.find(key);
+      if (it == lobby->second.joinable.end()) continue;
+      it->second.erase(room->serial);
+      if (it->second.empty()) lobby->second.joinable.erase(it);
+    }
+    room->indexKeys.clear();
+    lobby->second.visible.erase(room->serial);
+    if (auto it = lobby->second.rooms.find(room->name); it != lobby->second.rooms.end() && it->second == room) {
+      lobby->second.rooms.erase(it);
+      --roomCount_;
+    }
+    if (lobby->second.rooms.empty()) lobbies_.erase(lobby);
     return;
   }
   if (room->masterActor == actor) {
     // The longest-present remaining player takes over.
-    room->masterActor = players.front()->actor;
+    room->masterActor = players.front().actor;
   }
   Reindex(*room);
-  Broadcast(
-      *room,
-      Json{{"op", "playerLeft"}, {"actor", actor}, {"master", room->masterActor}, {"players", PlayersJson(*room)}});
+  Broadcast(*room, Encode(Json{{"op", "playerLeft"},
+                               {"actor", actor},
+                               {"master", room->masterActor},
+                               {"players", PlayersJson(*room)}}));
 }
 
 void RelayService::Reindex(RelayRoom& room) {
-  RelayLobby& lobby = lobbies_[room.appVersion];
-  if (room.open && room.visible && !room.Full())
-    lobby.joinable[room.serial] = &room;
-  else
-    lobby.joinable.erase(room.serial);
-  if (room.visible)
+  // Everything that costs is made before the directory is locked.
+  std::vector<std::string> keys;
+  if (!room.removed && room.open && room.visible && !room.Full()) {
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const auto& key : room.lobbyProperties) {
+      if (auto it = room.properties.find(key); it != room.properties.end())
+        listed.emplace_back(key, DumpJson(Canonical(*it)));
+    }
+    for (int size : {room.maxPlayers, 0}) {
+      keys.push_back(IndexKey(size, "", ""));
+      for (const auto& [key, value] : listed) keys.push_back(IndexKey(size, key, value));
+    }
+  }
+  std::string entry;
+  bool visible = !room.removed && room.visible;
+  if (visible) {
+    Json listed = Json::object();
+    for (const auto& key : room.lobbyProperties) {
+      if (auto it = room.properties.find(key); it != room.properties.end()) listed[key] = *it;
+    }
+    entry = DumpJson(Json{{"name", room.name},
+                          {"players", room.players.size()},
+                          {"maxPlayers", room.maxPlayers},
+                          {"open", room.open},
+                          {"props", std::move(listed)}});
+  }
+  std::lock_guard lock(directoryMutex_);
+  if (shutdown_) return;
+  auto found = lobbies_.find(room.appVersion);
+  if (found == lobbies_.end()) return;
+  RelayLobby& lobby = found->second;
+  if (keys != room.indexKeys) {
+    for (const auto& key : room.indexKeys) {
+      auto it = lobby.joinable.find(key);
+      if (it == lobby.joinable.end()) continue;
+      it->second.erase(room.serial);
+      if (it->second.empty()) lobby.joinable.erase(it);
+    }
+    for (const auto& key : keys) lobby.joinable[key][room.serial] = &room;
+    room.indexKeys = std::move(keys);
+  }
+  if (visible)
     lobby.visible[room.serial] = &room;
   else
     lobby.visible.erase(room.serial);
+  room.listEntry = std::move(entry);
+  room.listed = visible;
 }
 
-void RelayService::OnSetProperties(const std::shared_ptr<RelaySession>& s, const Json& msg) {
-  if (!s->room) return Error(s, "setProps", RelayCode::NotAllowed, "not in a room");
-  const Json* changes = Field(msg, "props");
-  if (!changes || !changes->is_object())
-    return Error(s, "setProps", RelayCode::BadRequest, "\"props\" must be an object");
-  RelayRoom& room = *s->room;
-  if (const Json* expected = Field(msg, "expect"); expected && !expected->is_null()) {
-    if (!expected->is_object()) return Error(s, "setProps", RelayCode::BadRequest, "\"expect\" must be an object");
-    for (const auto& [key, value] : expected->items()) {
+void RelayService::OnSetProperties(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
+  std::shared_ptr<RelayRoom> roomRef = s->room;
+  if (!roomRef) return Error(s, "setProps", RelayCode::NotAllowed, "not in a room");
+  RelayRoom& room = *roomRef;
+  std::lock_guard roomLock(room.mutex);
+  if (r.expect) {
+    for (const auto& [key, value] : r.expect->items()) {
       auto have = room.properties.find(key);
       bool same = have == room.properties.end() ? value.is_null() : *have == value;
-      if (!same) return Error(s, "setProps", RelayCode::PropertyCheckFailed, "property \"" + key + "\" has changed");
+      if (!same)
+        return Error(s, "setProps", RelayCode::PropertyCheckFailed, "property \"" + Quote(key) + "\" has changed");
     }
   }
   Json merged = room.properties;
-  for (const auto& [key, value] : changes->items()) {
+  for (const auto& [key, value] : r.props.items()) {
     if (value.is_null())
       merged.erase(key);
     else
       merged[key] = value;
   }
-  if (std::string why = CheckProperties(merged); !why.empty()) {
-    // Keys being removed may be of any length; the check is on what remains.
+  if (std::string why = CheckRelayProperties(merged, options_); !why.empty())
     return Error(s, "setProps", RelayCode::LimitExceeded, why);
-  }
+  // Every player receives the changes as sent, removals included: that is
+  // what must fit.
+  auto text = Encode(Json{{"op", "props"}, {"actor", s->actor}, {"props", r.props}});
+  if (text->size() > options_.maxMessageBytes)
+    return Error(s, "setProps", RelayCode::LimitExceeded, "update too large to relay");
   room.properties = std::move(merged);
-  Broadcast(room, Json{{"op", "props"}, {"actor", s->actor}, {"props", *changes}});
+  Reindex(room);
+  Broadcast(room, text);
 }
 
-void RelayService::OnSetRoom(const std::shared_ptr<RelaySession>& s, const Json& msg) {
-  if (!s->room) return Error(s, "setRoom", RelayCode::NotAllowed, "not in a room");
-  RelayRoom& room = *s->room;
-  bool open = room.open, visible = room.visible;
-  for (auto [key, flag] : {std::pair{"visible", &visible}, std::pair{"open", &open}}) {
-    if (const Json* f = Field(msg, key)) {
-      if (!f->is_boolean())
-        return Error(s, "setRoom", RelayCode::BadRequest, std::string("\"") + key + "\" must be a boolean");
-      *flag = f->get<bool>();
+void RelayService::OnSetRoom(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
+  std::shared_ptr<RelayRoom> roomRef = s->room;
+  if (!roomRef) return Error(s, "setRoom", RelayCode::NotAllowed, "not in a room");
+  RelayRoom& room = *roomRef;
+  std::lock_guard roomLock(room.mutex);
+  if (r.setOpen) room.open = *r.setOpen;
+  if (r.setVisible) room.visible = *r.setVisible;
+  Reindex(room);
+  Broadcast(room, Encode(Json{{"op", "room"}, {"actor", s->actor}, {"open", room.open}, {"visible", room.visible}}));
+}
+
+void RelayService::OnEvent(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
+  std::shared_ptr<RelayRoom> room = s->room;
+  if (!room) return Error(s, "event", RelayCode::NotAllowed, "not in a room");
+  // Built outside the room's lock; only the clock stamp and the queueing
+  // (which fix the room's order) happen under it.
+  std::string text = R"({"op":"event","code":)" + std::to_string(r.code) + R"(,"sender":)" +
+                     std::to_string(s->actor) + R"(,"data":)";
+  constexpr std::size_t kStampBytes = 18;  // ,"t":-2147483648}
+  if (text.size() + r.data.size() + kStampBytes > options_.maxMessageBytes)
+    return Error(s, "event", RelayCode::LimitExceeded, "event too large once relayed");
+  text.reserve(text.size() + r.data.size() + kStampBytes);
+  text += r.data;
+  text += R"(,"t":)";
+  // Queued in the room's order under its lock; the writes start after it.
+  std::array<std::shared_ptr<RelaySession>, 4> few;
+  std::vector<std::shared_ptr<RelaySession>> many;
+  std::size_t n = 0;
+  {
+    std::lock_guard roomLock(room->mutex);
+    text += std::to_string(clock_.Now());
+    text += '}';
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    for (const auto& p : room->players) {
+      if ((!r.toAll && p.session == s) || !p.session->Enqueue(shared)) continue;
+      if (n < few.size())
+        few[n++] = p.session;
+      else
+        many.push_back(p.session);
     }
   }
-  room.open = open;
-  room.visible = visible;
-  Reindex(room);
-  Broadcast(room, Json{{"op", "room"}, {"actor", s->actor}, {"open", open}, {"visible", visible}});
-}
-
-void RelayService::OnEvent(const std::shared_ptr<RelaySession>& s, const Json& msg) {
-  if (!s->room) return Error(s, "event", RelayCode::NotAllowed, "not in a room");
-  const Json* code = Field(msg, "code");
-  if (!code || !code->is_number_integer() || code->get<std::int64_t>() < 0 || code->get<std::int64_t>() > 255) {
-    return Error(s, "event", RelayCode::BadRequest, "\"code\" must be an integer from 0 to 255");
-  }
-  bool all = false;
-  if (const Json* to = Field(msg, "to")) {
-    if (*to == "all")
-      all = true;
-    else if (*to != "others")
-      return Error(s, "event", RelayCode::BadRequest, "\"to\" must be \"all\" or \"others\"");
-  }
-  Json event{{"op", "event"}, {"code", *code}, {"sender", s->actor}};
-  if (const Json* data = Field(msg, "data"))
-    event["data"] = *data;
-  else
-    event["data"] = nullptr;
-  Broadcast(*s->room, std::move(event), all ? nullptr : s.get());
+  for (std::size_t i = 0; i < n; ++i) few[i]->Kick();
+  for (auto& p : many) p->Kick();
 }
 
 void RelayService::OnRoomList(const std::shared_ptr<RelaySession>& s) {
-  Json rooms = Json::array();
-  auto lobby = lobbies_.find(s->appVersion);
-  if (lobby != lobbies_.end()) {
-    for (auto& [serial, room] : lobby->second.visible) {
-      if (rooms.size() >= options_.maxRoomList) break;
-      Json listed = Json::object();
-      for (const auto& key : room->lobbyProperties) {
-        if (auto it = room->properties.find(key); it != room->properties.end()) listed[key] = *it;
+  std::string text = R"({"op":"roomList","rooms":[)";
+  constexpr std::size_t kTailBytes = 48;  // ],"more":true,"t":-2147483648}
+  bool more = false;
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(directoryMutex_);
+    if (auto lobby = lobbies_.find(s->appVersion); lobby != lobbies_.end()) {
+      for (const auto& [serial, room] : lobby->second.visible) {
+        // Cut where the reply would outgrow what a client reads.
+        if (count >= options_.maxRoomList ||
+            text.size() + room->listEntry.size() + 1 + kTailBytes > options_.maxMessageBytes) {
+          more = true;
+          break;
+        }
+        if (count++) text += ',';
+        text += room->listEntry;
       }
-      rooms.push_back(Json{{"name", room->name},
-                           {"players", room->players.size()},
-                           {"maxPlayers", room->maxPlayers},
-                           {"open", room->open},
-                           {"props", std::move(listed)}});
     }
   }
-  Reply(s, Json{{"op", "roomList"}, {"rooms", std::move(rooms)}});
+  text += ']';
+  if (more) text += R"(,"more":true)";
+  text += R"(,"t":)" + std::to_string(clock_.Now()) + "}";
+  s->Send(std::make_shared<const std::string>(std::move(text)));
 }
 
 nlohmann::json RelayService::PlayersJson(const RelayRoom& room) {
   Json actors = Json::array();
-  for (const auto& p : room.players) actors.push_back(p->actor);
+  for (const auto& p : room.players) actors.push_back(p.actor);
   return actors;
 }
 
@@ -474,7 +565,7 @@ nlohmann::json RelayService::RoomJson(const RelayRoom& room) const {
 
 std::shared_ptr<const std::string> RelayService::Encode(Json message) const {
   message["t"] = clock_.Now();
-  return std::make_shared<const std::string>(Dump(message));
+  return std::make_shared<const std::string>(DumpJson(message));
 }
 
 void RelayService::Reply(const std::shared_ptr<RelaySession>& s, Json message) const {
@@ -486,10 +577,10 @@ void RelayService::Error(const std::shared_ptr<RelaySession>& s, const std::stri
   Reply(s, Json{{"op", "error"}, {"req", request}, {"code", code}, {"msg", message}});
 }
 
-void RelayService::Broadcast(const RelayRoom& room, Json message, const RelaySession* except) const {
-  auto text = Encode(std::move(message));
+void RelayService::Broadcast(const RelayRoom& room, const std::shared_ptr<const std::string>& text,
+                             const RelaySession* except) const {
   for (const auto& p : room.players) {
-    if (p.get() != except) p->Send(text);
+    if (p.session.get() != except) p.session->Send(text);
   }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The room relay: lobbies per application version, rooms with properties and
 // a master client, matchmaking, and events relayed in one order per room with
-// the true sender stamped on. Sessions call in from any io_context thread;
-// the room state is guarded by one mutex, and every message to a room's
-// players is queued while it is held, so all players see one order.
+// the true sender stamped on. Sessions call in from any io_context thread.
+// Messages are decoded and checked before any lock; each room is serialised
+// by its own mutex (its players receive what it sends in that one order), and
+// only the lobby directory (names, random-join index, room lists) is shared,
+// behind a mutex held for lookups and index updates alone.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +16,7 @@
 #include <unordered_map>
 
 #include "server/net/Listener.h"
+#include "server/relay/RelayMessage.h"
 #include "server/relay/RelayOptions.h"
 #include "server/relay/RelayRoom.h"
 
@@ -22,6 +26,7 @@ class RelaySession;
 
 class RelayService : public std::enable_shared_from_this<RelayService> {
  public:
+  // `options.maxClients` is lowered to EffectiveMaxClients.
   static std::shared_ptr<RelayService> Create(RelayOptions options = {});
 
   // Upgrade handler for the listener's "/relay" path.
@@ -33,6 +38,10 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   std::int32_t Now() const { return clock_.Now(); }
   std::size_t RoomCount() const;
   std::size_t ClientCount() const;
+  // Unsent output of all clients, in bytes.
+  std::size_t QueuedBytes() const { return queued_.load(); }
+  // Rooms random joins have looked at since the start (the index's work).
+  std::uint64_t RandomJoinExamined() const { return randomExamined_.load(); }
 
   // Called by sessions.
   bool Admit();
@@ -42,46 +51,61 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   void Refuse(const std::shared_ptr<RelaySession>& session, const std::string& request, int code,
               const std::string& message);
   void Remove(const std::shared_ptr<RelaySession>& session);
-  std::mutex& Mutex() const { return mutex_; }
+  // Output accounting; AddQueued says whether the total is over the budget
+  // (then Shed, outside the session's lock).
+  bool AddQueued(std::size_t bytes) { return queued_.fetch_add(bytes) + bytes > options_.maxTotalQueuedBytes; }
+  void SubQueued(std::size_t bytes) { queued_.fetch_sub(bytes); }
+  // Drops the largest output queues until the total is well inside the budget.
+  void Shed();
 
  private:
   using Json = nlohmann::json;
   explicit RelayService(RelayOptions options);
 
-  void Dispatch(const std::shared_ptr<RelaySession>& s, const std::string& op, const Json& msg);
-  void OnConnect(const std::shared_ptr<RelaySession>& s, const Json& msg);
-  void OnCreate(const std::shared_ptr<RelaySession>& s, const Json& msg);
-  void OnJoin(const std::shared_ptr<RelaySession>& s, const Json& msg);
-  void OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Json& msg);
+  void OnConnect(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
+  void OnCreate(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
+  void OnJoin(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
+  void OnJoinRandom(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
   void OnLeave(const std::shared_ptr<RelaySession>& s);
-  void OnSetProperties(const std::shared_ptr<RelaySession>& s, const Json& msg);
-  void OnSetRoom(const std::shared_ptr<RelaySession>& s, const Json& msg);
-  void OnEvent(const std::shared_ptr<RelaySession>& s, const Json& msg);
+  void OnSetProperties(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
+  void OnSetRoom(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
+  void OnEvent(const std::shared_ptr<RelaySession>& s, const RelayRequest& r);
   void OnRoomList(const std::shared_ptr<RelaySession>& s);
 
+  // The room's mutex is held by the caller of these.
   void Enter(const std::shared_ptr<RelaySession>& s, RelayRoom& room, bool created);
-  void Exit(const std::shared_ptr<RelaySession>& s);
   void Reindex(RelayRoom& room);
-  bool ValidName(const Json& value) const;
-  // Empty when the properties respect the limits, else the reason.
-  std::string CheckProperties(const Json& properties) const;
+  // Takes the room's mutex itself.
+  void Exit(const std::shared_ptr<RelaySession>& s);
+  void Log(const std::string& line) const;
+
   Json RoomJson(const RelayRoom& room) const;
   static Json PlayersJson(const RelayRoom& room);
-
   std::shared_ptr<const std::string> Encode(Json message) const;
   void Reply(const std::shared_ptr<RelaySession>& s, Json message) const;
   void Error(const std::shared_ptr<RelaySession>& s, const std::string& request, int code,
              const std::string& message) const;
-  void Broadcast(const RelayRoom& room, Json message, const RelaySession* except = nullptr) const;
+  void Broadcast(const RelayRoom& room, const std::shared_ptr<const std::string>& text,
+                 const RelaySession* except = nullptr) const;
 
   RelayOptions options_;
   ServerClock clock_;
-  mutable std::mutex mutex_;
+
+  mutable std::mutex directoryMutex_;  // after a room's mutex, never before
   std::unordered_map<std::string, RelayLobby> lobbies_;
-  std::unordered_map<RelaySession*, std::weak_ptr<RelaySession>> sessions_;
   std::size_t roomCount_ = 0;
-  std::size_t clientCount_ = 0;  // admitted connections
   std::uint64_t nextSerial_ = 1;
+  bool shutdown_ = false;
+
+  mutable std::mutex sessionsMutex_;
+  std::unordered_map<RelaySession*, std::weak_ptr<RelaySession>> sessions_;
+
+  std::atomic<std::size_t> clientCount_{0};  // admitted connections
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> shedding_{false};
+  std::atomic<std::uint64_t> randomExamined_{0};
+  std::atomic<std::int64_t> lastFullLogMs_{0};
+  std::atomic<std::size_t> refusedFull_{0};
 };
 
 }  // namespace server

@@ -9,6 +9,7 @@ RelaySession::RelaySession(std::shared_ptr<RelayService> service, beast::tcp_str
     : service_(std::move(service)), ws_(std::move(stream)), timer_(ws_.get_executor()) {}
 
 RelaySession::~RelaySession() {
+  if (std::size_t left = queuedBytes_.load()) service_->SubQueued(left);
   if (admitted_) service_->Release();
 }
 
@@ -28,6 +29,13 @@ void RelaySession::Start(Request request) {
   ws_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& res) { res.set(http::field::server, "brickfield-relay"); }));
   ws_.control_callback([this](websocket::frame_type, beast::string_view) { lastHeardMs_ = NowMs(); });
+  // Small messages both ways: never wait for Nagle's algorithm.
+  beast::error_code ec;
+  beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+  if (options.socketSendBuffer > 0) {
+    beast::get_lowest_layer(ws_).socket().set_option(
+        asio::socket_base::send_buffer_size(static_cast<int>(options.socketSendBuffer)), ec);
+  }
   lastHeardMs_ = NowMs();
   admitted_ = service_->Admit();
   ws_.async_accept(request, beast::bind_front_handler(&RelaySession::OnAccept, shared_from_this()));
@@ -36,6 +44,7 @@ void RelaySession::Start(Request request) {
 void RelaySession::OnAccept(beast::error_code ec) {
   if (ec) return;  // the stream goes with the last reference
   open_ = true;
+  openedMs_ = NowMs();
   if (!admitted_) {
     Close(websocket::close_code::try_again_later, "server full");
   } else {
@@ -63,17 +72,18 @@ void RelaySession::OnRead(beast::error_code ec, std::size_t) {
     return;
   }
   lastHeardMs_ = NowMs();
-  std::string text = beast::buffers_to_string(buffer_.data());
-  buffer_.consume(buffer_.size());
-  bool binary = ws_.got_binary();
-  Read();
-  if (!admitted_ || Closing()) return;  // a client being closed gets nothing more relayed
-  if (!WithinRate()) return;
-  if (binary) {
-    service_->Refuse(shared_from_this(), "", RelayCode::BadRequest, "binary frames are not accepted");
-    return;
+  // Handled straight from the read buffer, then the next read starts: the
+  // session's messages are taken one at a time anyway.
+  if (admitted_ && !Closing() && WithinRate()) {  // a client being closed gets nothing more relayed
+    if (ws_.got_binary()) {
+      service_->Refuse(shared_from_this(), "", RelayCode::BadRequest, "binary frames are not accepted");
+    } else {
+      auto data = buffer_.cdata();
+      service_->Handle(shared_from_this(), std::string_view(static_cast<const char*>(data.data()), data.size()));
+    }
   }
-  service_->Handle(shared_from_this(), text);
+  buffer_.consume(buffer_.size());
+  Read();
 }
 
 bool RelaySession::WithinRate() {
@@ -104,6 +114,17 @@ void RelaySession::Send(std::shared_ptr<const std::string> text) {
   Push(std::move(out));
 }
 
+bool RelaySession::Enqueue(std::shared_ptr<const std::string> text) {
+  Out out;
+  out.text = std::move(text);
+  return Push(std::move(out), false);
+}
+
+void RelaySession::Kick() {
+  // Inline when this is the session's own strand (a sender's own copy).
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+}
+
 void RelaySession::Close(websocket::close_code code, std::string reason) {
   Out out;
   out.kind = Out::CloseFrame;
@@ -111,31 +132,49 @@ void RelaySession::Close(websocket::close_code code, std::string reason) {
   Push(std::move(out));
 }
 
-void RelaySession::Push(Out out) {
-  bool overflow = false;
+bool RelaySession::Push(Out out, bool kick) {
+  bool overflow = false, flush = false, overBudget = false;
+  std::size_t freed = 0;
   {
     std::lock_guard lock(outMutex_);
-    if (closing_) return;
+    if (closing_) return false;
     if (out.kind == Out::CloseFrame) closing_ = true;
-    if (out.text) {
-      queuedBytes_ += out.text->size();
-      overflow = queuedBytes_ > service_->Options().maxQueuedBytes;
-    }
+    std::size_t added = out.text ? out.text->size() : 0;
+    overflow = queuedBytes_.load() + added > service_->Options().maxQueuedBytes;
     if (overflow) {
       // A client that does not read must not hold the server's memory.
       closing_ = true;
       out_.clear();
+      freed = queuedBytes_.exchange(0);
     } else {
+      // Counted before the writer can see it, so the totals never dip below zero.
+      queuedBytes_ += added;
+      overBudget = added && service_->AddQueued(added);
       out_.push_back(std::move(out));
-      if (writing_) return;
-      writing_ = true;
+      if (!writing_) writing_ = flush = true;
     }
   }
+  if (freed) service_->SubQueued(freed);
   if (overflow) {
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->HardClose(); });
-    return;
+    return false;
   }
-  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  if (overBudget) service_->Shed();  // may drop the largest queues, this one included
+  if (flush && kick) asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  return flush && !kick;
+}
+
+std::size_t RelaySession::Drop() {
+  std::size_t freed = 0;
+  {
+    std::lock_guard lock(outMutex_);
+    closing_ = true;
+    out_.clear();
+    freed = queuedBytes_.exchange(0);
+  }
+  if (freed) service_->SubQueued(freed);
+  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->HardClose(); });
+  return freed;
 }
 
 void RelaySession::Flush() {
@@ -150,6 +189,7 @@ void RelaySession::Flush() {
     out_.pop_front();
     if (out.text) queuedBytes_ -= out.text->size();
   }
+  if (out.text) service_->SubQueued(out.text->size());
   auto self = shared_from_this();
   auto done = [self](beast::error_code ec, std::size_t = 0) {
     if (ec) {
@@ -186,14 +226,14 @@ void RelaySession::Tick() {
     std::int64_t silent = now - self->lastHeardMs_.load();
     std::int64_t allowed = options.dropTimeout.count();
     if (self->paused_) {
-      std::chrono::milliseconds keepAlive;
-      {
-        std::lock_guard lock(self->service_->Mutex());
-        keepAlive = self->keepAlive;
-      }
-      allowed = std::max<std::int64_t>(allowed, std::min(keepAlive, options.maxKeepAlive).count());
+      allowed = std::max<std::int64_t>(allowed, std::min(self->keepAlive, options.maxKeepAlive).count());
     }
     bool closing = self->Closing();
+    if (!closing && !self->connected && now - self->openedMs_ > options.connectTimeout.count()) {
+      // An open socket that never says who it is only holds a descriptor.
+      self->Close(websocket::close_code::policy_error, "connect expected");
+      closing = true;
+    }
     if (silent > allowed || (closing && self->closingSinceMs_ && now - self->closingSinceMs_ > 2000)) {
       self->HardClose();
       return;

@@ -2,6 +2,8 @@
 // One client connection of the relay: the WebSocket stream, its ordered
 // output queue, the rate window and the ping/silence timer. Everything about
 // rooms lives in RelayService; the fields marked below belong to it.
+// Everything the session reads arrives on its strand, so those fields are
+// only ever touched there.
 #include <atomic>
 // Boost 1.74 asio needs <utility> first in C++20.
 #include <utility>
@@ -34,17 +36,26 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Queues one text message; callable from any thread. Messages leave in the
   // order of the calls.
   void Send(std::shared_ptr<const std::string> text);
+  // The same in two steps, for a room that queues under its lock and starts
+  // the writes after it: true when Kick() must follow.
+  bool Enqueue(std::shared_ptr<const std::string> text);
+  void Kick();
   // Sends what is queued, then a close frame with `code` and `reason`.
   void Close(websocket::close_code code, std::string reason);
   // Announced by the client before it goes to the background: silence is
   // tolerated up to `keepAlive` instead of the usual drop timeout.
   void SetPaused(bool paused) { paused_ = paused; }
+  // Unsent output, in bytes.
+  std::size_t QueuedBytes() const { return queuedBytes_.load(); }
+  // Forgets the unsent output and closes the socket (the output budget is
+  // spent); returns the bytes freed.
+  std::size_t Drop();
 
-  // Guarded by the service's mutex.
+  // The service's, touched on this session's strand only.
   std::string appVersion;
   bool connected = false;
   std::chrono::milliseconds keepAlive{0};
-  RelayRoom* room = nullptr;
+  std::shared_ptr<RelayRoom> room;
   int actor = 0;
 
  private:
@@ -59,7 +70,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   void OnRead(beast::error_code ec, std::size_t bytes);
   bool WithinRate();
   bool Closing();
-  void Push(Out out);
+  // Queues `out`; with `kick`, starts the writer itself, else returns true
+  // when the caller must (Kick).
+  bool Push(Out out, bool kick = true);
   void Flush();
   void Tick();
   void HardClose();
@@ -72,13 +85,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   std::mutex outMutex_;
   std::deque<Out> out_;
-  std::size_t queuedBytes_ = 0;
+  std::atomic<std::size_t> queuedBytes_{0};  // changed under outMutex_
   bool writing_ = false;
   bool closing_ = false;
 
   std::atomic<std::int64_t> lastHeardMs_{0};
   std::atomic<bool> paused_{false};
   std::int64_t closingSinceMs_ = 0;  // strand only
+  std::int64_t openedMs_ = 0;        // strand only
   std::int64_t windowStartMs_ = 0;   // strand only
   int windowCount_ = 0;              // strand only
   bool open_ = false;                // strand only: handshake done, reading

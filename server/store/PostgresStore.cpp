@@ -1,5 +1,13 @@
 #include "server/store/PostgresStore.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <pqxx/pqxx>
 #include <stdexcept>
 
@@ -26,7 +34,7 @@ CREATE TABLE IF NOT EXISTS users (
   created_at BIGINT NOT NULL,
   updated_at BIGINT NOT NULL,
   PRIMARY KEY (env, id)
-);
+) WITH (fillfactor = 80);  -- room on each page for updates that need no index change
 -- Each ranking index also carries the listed columns, so that a ranking can
 -- be read from its index alone.
 CREATE INDEX IF NOT EXISTS users_by_level ON users (env, level DESC, id)
@@ -72,7 +80,9 @@ class PostgresConnection {
     conn.prepare("update",
                  "UPDATE users SET revision = $3 + 1, nickname = $4, icon_id = $5, level = $6, rating = $7, "
                  "rating_term = $8, solo_term = $9, solo_point = $10, point_total = $11, record = $12, "
-                 "updated_at = $13 WHERE env = $1 AND id = $2 AND revision = $3");
+                 "updated_at = $13 WHERE env = $1 AND id = $2 AND revision = $3 RETURNING revision");
+    conn.prepare("revision", "SELECT revision FROM users WHERE env = $1 AND id = $2");
+    conn.prepare("revisions", "SELECT id, revision FROM users WHERE env = $1 AND id = ANY($2::text[])");
     conn.prepare("top_level", std::string(kTopColumns) + "WHERE env = $1 ORDER BY level DESC, id ASC LIMIT $2");
     conn.prepare("top_rating", std::string(kTopColumns) +
                                    "WHERE env = $1 AND rating_term = $2 ORDER BY rating DESC, id ASC LIMIT $3");
@@ -84,6 +94,176 @@ class PostgresConnection {
   }
 
   pqxx::connection conn;
+};
+
+// The writer's session for GroupCommitter: a transaction per batch, or a
+// statement on its own.
+class PostgresWriter {
+ public:
+  PostgresWriter(std::string url, std::string schema)
+      : url_(std::move(url)), schema_(std::move(schema)), conn_(std::make_unique<PostgresConnection>(url_, schema_)) {}
+  void Begin() {
+    single_.reset();
+    batch_.emplace(conn_->conn);
+    pipeline_.emplace(*batch_);
+  }
+  void Commit() {
+    // The batch's statements went out without waiting for each answer.
+    pipeline_->complete();
+    for (auto& [id, updated] : pending_) *updated = pipeline_->retrieve(id).size() == 1;
+    pending_.clear();
+    pipeline_.reset();
+    batch_->commit();
+    batch_.reset();
+  }
+  void Rollback() {
+    pending_.clear();
+    try {
+      if (pipeline_) pipeline_->cancel();
+    } catch (...) {
+    }
+    pipeline_.reset();
+    try {
+      if (batch_) batch_->abort();
+    } catch (...) {
+    }
+    batch_.reset();
+  }
+  void Recover() {
+    Rollback();
+    single_.reset();
+    if (!conn_->conn.is_open()) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
+  }
+
+  // One conditional update; `updated` is set once its answer is in (at
+  // once alone, at the commit in a batch).
+  void Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+              const std::shared_ptr<bool>& updated) {
+    if (!batch_) {
+      if (!single_) single_.emplace(conn_->conn);
+      auto r = single_->exec_prepared("update", env, row.id, expectedRevision, row.nickname, row.iconId, row.level,
+                                      row.rating, row.ratingTerm, row.soloTerm, row.soloPoint, row.pointInTotal,
+                                      row.record, row.updatedAt);
+      *updated = r.size() == 1;
+      return;
+    }
+    // A pipeline takes query text only: every value is quoted by the library.
+    pqxx::work& tx = *batch_;
+    std::string expected = std::to_string(expectedRevision);
+    std::string sql = "UPDATE users SET revision = " + expected + " + 1, nickname = " + tx.quote(row.nickname) +
+                      ", icon_id = " + tx.quote(row.iconId) + ", level = " + std::to_string(row.level) +
+                      ", rating = " + std::to_string(row.rating) + ", rating_term = " + tx.quote(row.ratingTerm) +
+                      ", solo_term = " + tx.quote(row.soloTerm) + ", solo_point = " + std::to_string(row.soloPoint) +
+                      ", point_total = " + std::to_string(row.pointInTotal) + ", record = " + tx.quote(row.record) +
+                      ", updated_at = " + std::to_string(row.updatedAt) + " WHERE env = " + tx.quote(env) +
+                      " AND id = " + tx.quote(row.id) + " AND revision = " + expected + " RETURNING revision";
+    pending_.emplace_back(pipeline_->insert(sql), updated);
+  }
+
+ private:
+  std::string url_, schema_;
+  std::unique_ptr<PostgresConnection> conn_;
+  std::optional<pqxx::work> batch_;
+  std::optional<pqxx::pipeline> pipeline_;
+  std::vector<std::pair<pqxx::pipeline::query_id, std::shared_ptr<bool>>> pending_;
+  std::optional<pqxx::nontransaction> single_;
+};
+
+// Answers the revision checks queued meanwhile with one query per
+// environment on a connection of its own: a round trip for many checks.
+class PostgresRevisionReader {
+ public:
+  PostgresRevisionReader(const std::string& url, const std::string& schema)
+      : url_(url), schema_(schema), conn_(std::make_unique<PostgresConnection>(url, schema)), thread_([this] { Loop(); }) {}
+  ~PostgresRevisionReader() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+  void Submit(std::string env, std::string id, Store::RevisionDone done) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(Check{std::move(env), std::move(id), std::move(done)});
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  struct Check {
+    std::string env, id;
+    Store::RevisionDone done;
+  };
+
+  // An array literal whatever the ids hold (they are checked text, but may
+  // hold quotes, commas or braces).
+  static std::string ArrayLiteral(const std::vector<const Check*>& checks) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      if (i) out += ',';
+      out += '"';
+      for (char c : checks[i]->id) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+    }
+    return out + "}";
+  }
+
+  void Loop() {
+    std::vector<Check> batch;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        while (!queue_.empty() && batch.size() < 512) {
+          batch.push_back(std::move(queue_.front()));
+          queue_.pop_front();
+        }
+      }
+      std::map<std::string, std::vector<const Check*>> byEnv;
+      for (const auto& c : batch) byEnv[c.env].push_back(&c);
+      for (auto& [env, checks] : byEnv) {
+        std::map<std::string, std::int64_t> found;
+        std::exception_ptr error;
+        try {
+          if (!conn_) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
+          pqxx::nontransaction tx(conn_->conn);
+          auto r = tx.exec_prepared("revisions", env, ArrayLiteral(checks));
+          for (const auto& f : r) found[f[0].as<std::string>()] = f[1].as<std::int64_t>();
+        } catch (...) {
+          error = std::current_exception();
+          if (conn_ && !conn_->conn.is_open()) conn_.reset();
+        }
+        for (const Check* c : checks) {
+          try {
+            if (error) {
+              c->done(std::nullopt, error);
+            } else {
+              auto it = found.find(c->id);
+              c->done(it == found.end() ? std::nullopt : std::optional<std::int64_t>(it->second), nullptr);
+            }
+          } catch (...) {
+            // A caller's callback must not stop the reader.
+          }
+        }
+      }
+      batch.clear();
+    }
+  }
+
+  std::string url_, schema_;
+  std::unique_ptr<PostgresConnection> conn_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Check> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 namespace {
@@ -125,9 +305,21 @@ PostgresStore::PostgresStore(const std::string& url, const std::string& schema, 
   }
   pool_ = std::make_unique<ConnectionPool<PostgresConnection>>(
       [url, schema] { return std::make_unique<PostgresConnection>(url, schema); }, poolSize);
+  // PostgreSQL runs each connection's statements on one process: a few
+  // writers in parallel, each grouping its share of the updates (a record
+  // always goes to the same writer).
+  for (int i = 0; i < std::clamp(poolSize, 1, 8); ++i) {
+    writers_.push_back(
+        std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema)));
+  }
+  revisions_ = std::make_unique<PostgresRevisionReader>(url, schema);
 }
 
-PostgresStore::~PostgresStore() = default;
+// The writer goes first: it commits what is still queued.
+PostgresStore::~PostgresStore() {
+  writers_.clear();
+  revisions_.reset();
+}
 
 bool PostgresStore::Insert(const std::string& env, const UserRow& row) {
   return WithConnection([&](pqxx::connection& c) {
@@ -178,14 +370,36 @@ std::optional<UserRow> PostgresStore::Find(const std::string& env, const std::st
   });
 }
 
+GroupCommitter<PostgresWriter>& PostgresStore::WriterOf(const std::string& id) {
+  return *writers_[std::hash<std::string>{}(id) % writers_.size()];
+}
+
 bool PostgresStore::Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) {
-  return WithConnection([&](pqxx::connection& c) {
-    pqxx::work tx(c);
-    auto r = tx.exec_prepared("update", env, row.id, expectedRevision, row.nickname, row.iconId, row.level,
-                              row.rating, row.ratingTerm, row.soloTerm, row.soloPoint, row.pointInTotal, row.record,
-                              row.updatedAt);
-    tx.commit();
-    return r.affected_rows() == 1;
+  auto updated = std::make_shared<bool>(false);
+  WriterOf(row.id).Run([&](PostgresWriter& w) { w.Update(env, row, expectedRevision, updated); });
+  return *updated;
+}
+
+void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+                                UpdateDone done) {
+  auto updated = std::make_shared<bool>(false);
+  WriterOf(row.id).Submit([env, row, expectedRevision, updated](PostgresWriter& w) {
+    *updated = false;
+    w.Update(env, row, expectedRevision, updated);
+  },
+                  [updated, done = std::move(done)](std::exception_ptr error) { done(!error && *updated, error); });
+}
+
+void PostgresStore::RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) {
+  revisions_->Submit(env, id, std::move(done));
+}
+
+std::optional<std::int64_t> PostgresStore::Revision(const std::string& env, const std::string& id) {
+  return WithConnection([&](pqxx::connection& c) -> std::optional<std::int64_t> {
+    pqxx::nontransaction tx(c);
+    auto r = tx.exec_prepared("revision", env, id);
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<std::int64_t>();
   });
 }
 

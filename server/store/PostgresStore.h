@@ -1,16 +1,23 @@
 #pragma once
 // Records in PostgreSQL through libpqxx, with a pool of connections that each
-// prepare the statements once.
+// prepare the statements once. Updates go to a few writer connections (by
+// record id), each committing the updates queued meanwhile in one
+// transaction (GroupCommit.h); alone, an update is one statement that
+// commits by itself.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/store/ConnectionPool.h"
+#include "server/store/GroupCommit.h"
 #include "server/store/Store.h"
 
 namespace server {
 
 class PostgresConnection;
+class PostgresWriter;
+class PostgresRevisionReader;
 
 class PostgresStore : public Store {
  public:
@@ -22,6 +29,10 @@ class PostgresStore : public Store {
   void InsertMany(const std::string& env, const std::vector<UserRow>& rows) override;
   std::optional<UserRow> Find(const std::string& env, const std::string& id) override;
   bool Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) override;
+  void UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+                   UpdateDone done) override;
+  std::optional<std::int64_t> Revision(const std::string& env, const std::string& id) override;
+  void RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) override;
   std::vector<RankingRow> Top(const std::string& env, RankingKind kind, const std::string& term,
                               int limit) override;
   std::string Describe() const override;
@@ -36,6 +47,9 @@ class PostgresStore : public Store {
   std::string described_;
   std::string schema_;
   std::unique_ptr<ConnectionPool<PostgresConnection>> pool_;
+  GroupCommitter<PostgresWriter>& WriterOf(const std::string& id);
+  std::vector<std::unique_ptr<GroupCommitter<PostgresWriter>>> writers_;
+  std::unique_ptr<PostgresRevisionReader> revisions_;
 };
 
 }  // namespace server

@@ -53,6 +53,11 @@ const char* kUpdate =
     "UPDATE users SET revision = ?3 + 1, nickname = ?4, icon_id = ?5, level = ?6, rating = ?7, "
     "rating_term = ?8, solo_term = ?9, solo_point = ?10, point_total = ?11, record = ?12, updated_at = ?13 "
     "WHERE env = ?1 AND id = ?2 AND revision = ?3";
+// The same when no ranking column changes: SQLite rewrites the index entries
+// of every column named in SET, so these are left out.
+const char* kUpdateRecord =
+    "UPDATE users SET revision = ?3 + 1, record = ?12, updated_at = ?13 WHERE env = ?1 AND id = ?2 AND revision = ?3";
+const char* kRevision = "SELECT revision FROM users WHERE env = ?1 AND id = ?2";
 const char* kTopColumns = "SELECT id, nickname, icon_id, level, rating, solo_term, solo_point, point_total FROM users ";
 const char* kTopLevel = "WHERE env = ?1 ORDER BY level DESC, id ASC LIMIT ?3";
 const char* kTopRating = "WHERE env = ?1 AND rating_term = ?2 ORDER BY rating DESC, id ASC LIMIT ?3";
@@ -119,7 +124,8 @@ class SqliteConnection {
     }
     sqlite3_busy_timeout(db_, 10000);
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    // An acknowledged write must survive a power failure.
+    Exec("PRAGMA synchronous=FULL");
   }
   ~SqliteConnection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -154,6 +160,26 @@ class SqliteConnection {
   std::map<std::string, sqlite3_stmt*> statements_;
 };
 
+// The writer's session for GroupCommitter.
+class SqliteWriter {
+ public:
+  // The writer leaves checkpoints to the checkpoint thread, so that copying
+  // the log into the database never delays a commit.
+  explicit SqliteWriter(const std::string& path) : conn(path) { conn.Exec("PRAGMA wal_autocheckpoint=0"); }
+  void Begin() { conn.Exec("BEGIN IMMEDIATE"); }
+  void Commit() { conn.Exec("COMMIT"); }
+  void Rollback() {
+    try {
+      conn.Exec("ROLLBACK");
+    } catch (...) {
+      // Nothing was open.
+    }
+  }
+  void Recover() {}
+
+  SqliteConnection conn;
+};
+
 namespace {
 
 void BindRow(Bound& b, const std::string& env, const UserRow& row) {
@@ -174,18 +200,86 @@ SqliteStore::SqliteStore(const std::string& path, int poolSize) : path_(path) {
   }
   pool_ = std::make_unique<ConnectionPool<SqliteConnection>>(
       [path] { return std::make_unique<SqliteConnection>(path); }, poolSize);
-  auto conn = pool_->Acquire();
-  conn->Exec(kSchema);
+  {
+    auto conn = pool_->Acquire();
+    conn->Exec(kSchema);
+  }
+  if (path != ":memory:") {
+    writer_ = std::make_unique<GroupCommitter<SqliteWriter>>(std::make_unique<SqliteWriter>(path));
+    checkpointer_ = std::thread([this, path] { Checkpoints(path); });
+  }
 }
 
-SqliteStore::~SqliteStore() = default;
+// The writer goes first: it commits what is still queued.
+SqliteStore::~SqliteStore() {
+  writer_.reset();
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointCv_.notify_one();
+    checkpointer_.join();
+  }
+}
 
-bool SqliteStore::Insert(const std::string& env, const UserRow& row) {
-  auto conn = pool_->Acquire();
-  auto b = conn->Use(kInsert);
+void SqliteStore::Checkpoints(const std::string& path) {
+  // A passive checkpoint waits for nobody: it copies what readers no longer
+  // need, and the log starts over once all of it has been copied.
+  try {
+    SqliteConnection conn(path);
+    std::unique_lock lock(checkpointMutex_);
+    while (!stopping_) {
+      checkpointCv_.wait_for(lock, std::chrono::milliseconds(200));
+      lock.unlock();
+      try {
+        conn.Exec("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const std::exception&) {
+        // Busy or failing now: the next round tries again.
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    conn.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (const std::exception&) {
+    // A store that cannot checkpoint still works; the log only grows.
+  }
+}
+
+namespace {
+
+bool RunInsert(SqliteConnection& conn, const std::string& env, const UserRow& row) {
+  auto b = conn.Use(kInsert);
   BindRow(b, env, row);
   b.Step();
   return b.Changes() == 1;
+}
+
+bool RunUpdate(SqliteConnection& conn, const std::string& env, const UserRow& row, std::int64_t expectedRevision) {
+  if (row.rankingUnchanged) {
+    auto b = conn.Use(kUpdateRecord);
+    b.Text(1, env).Text(2, row.id).Int(3, expectedRevision).Text(12, row.record).Int(13, row.updatedAt);
+    b.Step();
+    return b.Changes() == 1;
+  }
+  auto b = conn.Use(kUpdate);
+  b.Text(1, env).Text(2, row.id).Int(3, expectedRevision).Text(4, row.nickname).Text(5, row.iconId);
+  b.Int(6, row.level).Int(7, row.rating).Text(8, row.ratingTerm).Text(9, row.soloTerm).Int(10, row.soloPoint);
+  b.Int(11, row.pointInTotal).Text(12, row.record).Int(13, row.updatedAt);
+  b.Step();
+  return b.Changes() == 1;
+}
+
+}  // namespace
+
+bool SqliteStore::Insert(const std::string& env, const UserRow& row) {
+  if (!writer_) {
+    auto conn = pool_->Acquire();
+    return RunInsert(*conn, env, row);
+  }
+  bool inserted = false;
+  writer_->Run([&](SqliteWriter& w) { inserted = RunInsert(w.conn, env, row); });
+  return inserted;
 }
 
 void SqliteStore::InsertMany(const std::string& env, const std::vector<UserRow>& rows) {
@@ -233,13 +327,33 @@ std::optional<UserRow> SqliteStore::Find(const std::string& env, const std::stri
 }
 
 bool SqliteStore::Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) {
+  if (!writer_) {
+    auto conn = pool_->Acquire();
+    return RunUpdate(*conn, env, row, expectedRevision);
+  }
+  bool updated = false;
+  writer_->Run([&](SqliteWriter& w) { updated = RunUpdate(w.conn, env, row, expectedRevision); });
+  return updated;
+}
+
+void SqliteStore::UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+                              UpdateDone done) {
+  if (!writer_) {
+    Store::UpdateAsync(env, row, expectedRevision, std::move(done));
+    return;
+  }
+  auto updated = std::make_shared<bool>(false);
+  writer_->Submit([env, row, expectedRevision, updated](
+                      SqliteWriter& w) { *updated = RunUpdate(w.conn, env, row, expectedRevision); },
+                  [updated, done = std::move(done)](std::exception_ptr error) { done(!error && *updated, error); });
+}
+
+std::optional<std::int64_t> SqliteStore::Revision(const std::string& env, const std::string& id) {
   auto conn = pool_->Acquire();
-  auto b = conn->Use(kUpdate);
-  b.Text(1, env).Text(2, row.id).Int(3, expectedRevision).Text(4, row.nickname).Text(5, row.iconId);
-  b.Int(6, row.level).Int(7, row.rating).Text(8, row.ratingTerm).Text(9, row.soloTerm).Int(10, row.soloPoint);
-  b.Int(11, row.pointInTotal).Text(12, row.record).Int(13, row.updatedAt);
-  b.Step();
-  return b.Changes() == 1;
+  auto b = conn->Use(kRevision);
+  b.Text(1, env).Text(2, id);
+  if (!b.Step()) return std::nullopt;
+  return b.ColInt(0);
 }
 
 std::vector<RankingRow> SqliteStore::Top(const std::string& env, RankingKind kind, const std::string& term,

@@ -6,6 +6,8 @@
 // environments never see each other's data.
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,11 @@ struct UserRow {
   std::string record;      // the whole record as JSON text
   std::int64_t createdAt = 0;  // unix seconds
   std::int64_t updatedAt = 0;
+  // For an update: the ranking columns (nickname to pointInTotal) are those
+  // stored at the expected revision, so only the record text changes and
+  // the ranking indexes need no change (a hint; the update stays
+  // conditional on the revision).
+  bool rankingUnchanged = false;
 };
 
 enum class RankingKind { Level, Rating, SoloWeekly, SoloTotal };
@@ -57,6 +64,41 @@ class Store {
   // the stored revision becomes expectedRevision + 1. False when the record is
   // missing or was changed in between (the caller reads again and retries).
   virtual bool Update(const std::string& env, const UserRow& row, std::int64_t expectedRevision) = 0;
+  // The same update, reported through `done` (perhaps on another thread)
+  // once it is durable; `error` is set when it failed. Stores that group
+  // writes into one commit do so here without holding the caller's thread.
+  using UpdateDone = std::function<void(bool updated, std::exception_ptr error)>;
+  virtual void UpdateAsync(const std::string& env, const UserRow& row, std::int64_t expectedRevision,
+                           UpdateDone done) {
+    bool updated = false;
+    try {
+      updated = Update(env, row, expectedRevision);
+    } catch (...) {
+      done(false, std::current_exception());
+      return;
+    }
+    done(updated, nullptr);
+  }
+  // Revision() reported through `done` (perhaps on another thread); stores
+  // with slow round trips answer many such checks with one query.
+  using RevisionDone = std::function<void(std::optional<std::int64_t> revision, std::exception_ptr error)>;
+  virtual void RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) {
+    std::optional<std::int64_t> revision;
+    try {
+      revision = Revision(env, id);
+    } catch (...) {
+      done(std::nullopt, std::current_exception());
+      return;
+    }
+    done(revision, nullptr);
+  }
+  // The stored revision of a record (a cheap check of a cached copy); empty
+  // when the record is missing.
+  virtual std::optional<std::int64_t> Revision(const std::string& env, const std::string& id) {
+    auto row = Find(env, id);
+    if (!row) return std::nullopt;
+    return row->revision;
+  }
   // The best `limit` entries of one ranking, best first, ties by id. `term`
   // filters the rating and weekly rankings; the solo rankings list only
   // players with points.

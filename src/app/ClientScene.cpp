@@ -55,7 +55,9 @@ Node* Build(Engine& engine) {
 
   Node* modals = client->CreateChild("ModalManager");
   modals->Stretch();
-  modals->AddComponent<ModalManager>()->modalTemplates = ModalTemplates::All();
+  auto* dialogs = modals->AddComponent<ModalManager>();
+  dialogs->modalTemplates = ModalTemplates::All();
+  for (const auto& t : ViewCatalog::Dialogs()) dialogs->modalTemplates.push_back(t);
 
   // Above everything: the tap ripple.
   Node* effects = client->CreateChild("TapEffect");

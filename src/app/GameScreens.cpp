@@ -1,8 +1,13 @@
 #include "app/GameScreens.h"
 
+#include "app/script/StateProviders.h"
+
 #include <string>
 
 #include "match/bot/BotMatchStart.h"
+#include "match/bot/CustomBotMatching.h"
+#include "screens/main/RareBotModal.h"
+#include "shell/ModalManager.h"
 #include "platform/AppManager.h"
 #include "screens/main/MainView.h"
 #include "screens/practice/PracticeView.h"
@@ -31,4 +36,10 @@ void GameScreens::Register() {
   }
   // Leaving a match goes home until the title screen is the home.
   MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
+  ViewCatalog::AddDialog(NodeTemplate("RareBotModal", &RareBotModal::Build));
+  CustomBotMatching::showRareBotModal = [](const std::string& header, const std::string& body, const std::string& button,
+                                           std::function<void()> onClose) {
+    if (auto* m = ModalManager::Open<RareBotModal>()) m->SetValue(header, body, button, std::move(onClose));
+  };
+  StateProviders::InstallMatchKeys();
 }

@@ -85,6 +85,8 @@ void FollowTheGameClock() {
 int RunWindow(const ClientOptions& o, const std::string& script) {
   SdlBackend window;
   if (!window.Ok()) return Fail(window.Error() + " (use --headless to run without a window)");
+  // The window read the system's language; the command line has the last word.
+  if (o.language) DeviceInfo::systemLanguage = *o.language;
   DrivenBackend driven(window);
   if (o.clockUtcMilliseconds) driven.StartUtcAt(*o.clockUtcMilliseconds);
   auto audio = SdlAudioOutput::Open();

@@ -5,6 +5,7 @@
 // transformed rectangles (optionally textured, optionally filled partly)
 // and single lines of text.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,23 @@ struct DrawList {
   Color clearColor{0, 0, 0, 1};
   std::vector<DrawCommand> commands;
 };
+
+// Whether a draw list would draw anything different from the one seen last:
+// the same commands with the same values and the same live sprites (a sprite
+// freed and another made at its address is a change). A backend that keeps
+// its last picture on screen draws only when this says so.
+class DrawListChangeTracker {
+ public:
+  // True when `list` differs from the last list given (or none was given
+  // since Reset()); `list` becomes the last one.
+  bool Changed(const DrawList& list);
+  // The next Changed() is true whatever it is given.
+  void Reset() { valid_ = false; }
+
+ private:
+  DrawList last_;
+  std::vector<std::weak_ptr<void>> sprites_;
+  bool valid_ = false;
+};
+
+bool SameDrawCommand(const DrawCommand& a, const DrawCommand& b);

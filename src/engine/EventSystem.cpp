@@ -61,6 +61,9 @@ Node* EventSystem::RaycastTop(Vec2 p) const {
 }
 
 void EventSystem::Process(const InputEvent& e) {
+  const bool pointer = e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerMove ||
+                       e.type == InputEvent::Type::PointerUp;
+  if (pointer && !multiTouchEnabled && !pointers_.empty() && !pointers_.count(e.pointerId)) return;
   switch (e.type) {
     case InputEvent::Type::PointerDown: PointerDown(e.pointerId, e.position); break;
     case InputEvent::Type::PointerMove: PointerMove(e.pointerId, e.position); break;

@@ -20,6 +20,10 @@ class EventSystem {
  public:
   // Movement from the press, in canvas units, before a drag begins.
   float dragThreshold = 10;
+  // Off: one finger at a time. A pointer that goes down while another is
+  // held is ignored until it is lifted (down, moves and up), so two fingers
+  // cannot press or drag two things at once.
+  bool multiTouchEnabled = true;
 
   // Raycast targets under `canvasPoint`, topmost first.
   std::vector<Graphic*> RaycastAll(Vec2 canvasPoint) const;

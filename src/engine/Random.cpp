@@ -1,48 +1,21 @@
 #include "engine/Random.h"
 
-namespace {
-
-Random::State& CurrentState() {
+RandomStream& Random::Shared() {
   // Seeded with 0 until somebody seeds it.
-  static Random::State state = [] {
-    Random::State s{};
-    std::uint32_t x = 0;
-    s.s0 = x;
-    s.s1 = x = x * 1812433253u + 1u;
-    s.s2 = x = x * 1812433253u + 1u;
-    s.s3 = x * 1812433253u + 1u;
-    return s;
-  }();
-  return state;
+  static RandomStream stream(0);
+  return stream;
 }
 
-// Uniform over 0 .. bound - 1 without modulo bias (Lemire's method).
-std::uint32_t Below(std::uint32_t bound) {
-  std::uint64_t m = std::uint64_t{Random::NextUInt()} * bound;
-  auto low = static_cast<std::uint32_t>(m);
-  if (low < bound) {
-    std::uint32_t threshold = (0u - bound) % bound;
-    while (low < threshold) {
-      m = std::uint64_t{Random::NextUInt()} * bound;
-      low = static_cast<std::uint32_t>(m);
-    }
-  }
-  return static_cast<std::uint32_t>(m >> 32);
-}
-
-}  // namespace
-
-void Random::InitState(std::int32_t seed) {
-  State& s = CurrentState();
+void RandomStream::InitState(std::int32_t seed) {
   std::uint32_t x = static_cast<std::uint32_t>(seed);
-  s.s0 = x;
-  s.s1 = x = x * 1812433253u + 1u;
-  s.s2 = x = x * 1812433253u + 1u;
-  s.s3 = x * 1812433253u + 1u;
+  state.s0 = x;
+  state.s1 = x = x * 1812433253u + 1u;
+  state.s2 = x = x * 1812433253u + 1u;
+  state.s3 = x * 1812433253u + 1u;
 }
 
-std::uint32_t Random::NextUInt() {
-  State& s = CurrentState();
+std::uint32_t RandomStream::NextUInt() {
+  State& s = state;
   std::uint32_t t = s.s0 ^ (s.s0 << 11);
   s.s0 = s.s1;
   s.s1 = s.s2;
@@ -51,7 +24,21 @@ std::uint32_t Random::NextUInt() {
   return s.s3;
 }
 
-int Random::Range(int a, int b) {
+// Uniform over 0 .. bound - 1 without modulo bias (Lemire's method).
+std::uint32_t RandomStream::Below(std::uint32_t bound) {
+  std::uint64_t m = std::uint64_t{NextUInt()} * bound;
+  auto low = static_cast<std::uint32_t>(m);
+  if (low < bound) {
+    std::uint32_t threshold = (0u - bound) % bound;
+    while (low < threshold) {
+      m = std::uint64_t{NextUInt()} * bound;
+      low = static_cast<std::uint32_t>(m);
+    }
+  }
+  return static_cast<std::uint32_t>(m >> 32);
+}
+
+int RandomStream::Range(int a, int b) {
   if (a == b) return a;
   if (b < a) {
     // Mirror of the forward case: b + 1 .. a.
@@ -62,14 +49,10 @@ int Random::Range(int a, int b) {
   return static_cast<int>(static_cast<std::int64_t>(a) + Below(span));
 }
 
-float Random::Range(float a, float b) {
+float RandomStream::Range(float a, float b) {
   // 24 random bits scaled onto [0, 1] with both ends reachable; the float
   // operations are exact IEEE steps, identical everywhere.
   std::uint32_t bits = NextUInt() >> 8;
   float unit = static_cast<float>(bits) / 16777215.0f;
   return a + (b - a) * unit;
 }
-
-Random::State Random::GetState() { return CurrentState(); }
-
-void Random::SetState(State state) { CurrentState() = state; }

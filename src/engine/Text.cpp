@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
+#include "engine/TextLineBreak.h"
 
 const TextMeasurer& Text::Measurer() {
   static FixedAdvanceTextMeasurer fallback;
@@ -17,41 +18,8 @@ std::vector<std::string> Text::BreakLines(const std::string& text, float fontSiz
   std::size_t start = 0;
   while (true) {
     std::size_t nl = text.find('\n', start);
-    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (maxWidth <= 0 || m.LineWidth(para, fontSize) <= maxWidth) {
-      lines.push_back(para);
-    } else {
-      // Greedy: add code points while the line fits; on overflow break at
-      // the last space if there is one, else before the code point.
-      std::string line;
-      std::size_t lastSpace = std::string::npos;
-      for (std::size_t i = 0; i < para.size();) {
-        std::size_t begin = i;
-        char32_t c = NextCodePoint(para, i);
-        std::string glyph = para.substr(begin, i - begin);
-        std::string candidate = line + glyph;
-        if (!line.empty() && m.LineWidth(candidate, fontSize) > maxWidth) {
-          if (c == U' ') {
-            lines.push_back(line);
-            line.clear();
-            lastSpace = std::string::npos;
-            continue;
-          }
-          if (lastSpace != std::string::npos && !IsWideCodePoint(c)) {
-            lines.push_back(line.substr(0, lastSpace));
-            line = line.substr(lastSpace + 1) + glyph;
-          } else {
-            lines.push_back(line);
-            line = glyph;
-          }
-          lastSpace = std::string::npos;
-          continue;
-        }
-        if (c == U' ') lastSpace = line.size();
-        line = candidate;
-      }
-      lines.push_back(line);
-    }
+    std::string_view para(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+    for (auto& line : TextLineBreak::WrapParagraph(para, fontSize, maxWidth, m)) lines.push_back(std::move(line));
     if (nl == std::string::npos) break;
     start = nl + 1;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // A text label: UTF-8 text, font size, colour and alignment inside the
-// node's rectangle. Lines break at '\n' and, when wrapping, before words (or
-// characters, for Japanese) that would pass the rectangle's width. Widths
-// come from the backend's text measurer.
+// node's rectangle. Lines break at '\n' and, when wrapping, where a line
+// would pass the rectangle's width: at spaces, and between Japanese
+// characters by the usual rules (TextLineBreak). Widths come from the
+// backend's text measurer.
 
 #include <string>
 #include <vector>

@@ -56,6 +56,7 @@ void AppManager::Awake() {
   if (!CheckInstance()) return;
   if (onKeepScreenAwake) onKeepScreenAwake(true);
   g_multiTouch = multiTouchEnabled;
+  if (Engine* e = Engine::Current()) e->Events().multiTouchEnabled = multiTouchEnabled;
   AnalyticsManager::Initialize();
 }
 

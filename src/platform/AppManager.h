@@ -14,6 +14,11 @@ class AppManager : public SingletonComponent<AppManager> {
   bool multiTouchEnabled = false;
 
   static Const::Environment Environment();
+  // The one rule for the development aids (answer display, debug button,
+  // language toggle, debug dialog, development log): shown outside
+  // Production.
+  static bool DevelopmentAidsShown() { return DevelopmentAidsShownIn(Environment()); }
+  static constexpr bool DevelopmentAidsShownIn(Const::Environment e) { return e != Const::Environment::Production; }
   static bool IsIos();
   // iOS and height / width > 2 (a phone with a notch).
   static bool IsIPhoneX();

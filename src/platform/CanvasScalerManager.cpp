@@ -19,8 +19,14 @@ void CanvasScaler::Apply() {
   if (Engine* e = Engine::Current()) e->SetCanvasSize(CanvasSizeFor(AppManager::ScreenSize()));
 }
 
-void CanvasScalerManager::Start() {
-  if (!AppManager::IsTablet()) return;
+void CanvasScalerManager::LateUpdate() {
+  if (applied_) return;
+  applied_ = true;
+  Apply();
+}
+
+bool CanvasScalerManager::Apply() {
+  if (!AppManager::IsTablet()) return false;
   if (canvasScaler) {
     canvasScaler->matchWidthOrHeight = 0.8f;
     canvasScaler->Apply();
@@ -29,4 +35,5 @@ void CanvasScalerManager::Start() {
     mainWrapper->SetOffsetMin({0, mainWrapper->OffsetMin().y});
     mainWrapper->SetOffsetMax({0, mainWrapper->OffsetMax().y});
   }
+  return true;
 }

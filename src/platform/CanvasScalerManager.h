@@ -22,6 +22,14 @@ class CanvasScalerManager : public Component {
  public:
   CanvasScaler* canvasScaler = nullptr;
   Node* mainWrapper = nullptr;
-  // After every object has been created (the first frame).
-  void Start() override;
+  // After every object has been created and has started: the first frame's
+  // LateUpdate, so that the view manager's Start (which sets the margins,
+  // 100 at the sides on this shape) cannot undo the side insets, whatever
+  // order the scene starts its objects in.
+  void LateUpdate() override;
+  // The tablet adjustment itself; true when the screen is tablet-shaped.
+  bool Apply();
+
+ private:
+  bool applied_ = false;
 };

@@ -27,7 +27,7 @@ bool IsError(Dev::Kind kind) {
 
 bool Dev::Enabled() {
   if (g_forced >= 0) return g_forced == 1;
-  return AppManager::Environment() != Const::Environment::Production;
+  return AppManager::DevelopmentAidsShown();
 }
 
 void Dev::Log(const std::string& message, Kind kind) {

@@ -1,5 +1,7 @@
 #include "playfield/Board.h"
 
+#include "services/User.h"
+
 std::string_view BoardIDName(BoardID id) {
   switch (id) {
     case BoardID::Dune: return "Dune";
@@ -44,4 +46,12 @@ const Board& Board::Get(int boardID) {
   }
 }
 
-int Board::CurrentBoardID() { return currentBoardIDSource ? currentBoardIDSource() : 0; }
+int Board::PlayerBoardID() { return User::Self ? User::Self->boardID : 0; }
+
+int Board::CurrentBoardID() { return currentBoardIDSource ? currentBoardIDSource() : PlayerBoardID(); }
+
+std::string Board::SkinPath(std::string_view kind, int boardID) {
+  // Unknown ids read as the default board, as Get does.
+  BoardID id = boardID >= 1 && boardID <= 3 ? static_cast<BoardID>(boardID) : BoardID::Default;
+  return "Skin/" + std::string(kind) + "/" + std::string(BoardIDName(id));
+}

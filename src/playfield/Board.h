@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "playfield/BoardID.h"
 
@@ -37,10 +38,19 @@ class Board {
   static const Board& Get(int boardID);
   static const Board& Get(BoardID boardID) { return Get(static_cast<int>(boardID)); }
 
-  // The local user's chosen board (0 while there is no user record). The
-  // user record installs its reader; an empty function means "no user".
+  // The local player's chosen board: `boardID` of the player's record
+  // (User::Self), 0 while there is none. A screen that previews another
+  // board sets `currentBoardIDSource` while it is open and puts the previous
+  // value back when it closes; empty means "the player's record".
   static std::function<int()> currentBoardIDSource;
   static int CurrentBoardID();
+  // The record's board, whatever a screen previews.
+  static int PlayerBoardID();
   static const Board& Current() { return Get(CurrentBoardID()); }
   static void ResetForTests() { currentBoardIDSource = nullptr; }
+
+  // Resource path of a board's skin art: "Skin/{kind}/{Board}", kind one of
+  // "Mine", "Background", "Cutin" (e.g. "Skin/Mine/Dune").
+  static std::string SkinPath(std::string_view kind, int boardID);
+  static std::string CurrentSkinPath(std::string_view kind) { return SkinPath(kind, CurrentBoardID()); }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -71,4 +72,52 @@ Color Colors::GetPieceColor(int index) {
   Color c = TryParseHtmlString(board.PieceColorCodeList[static_cast<std::size_t>(i)]).value_or(Green());
   c.a = PieceOpacity;
   return c;
+}
+
+float Colors::RelativeLuminance(Color c) {
+  auto channel = [](float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+}
+
+float Colors::ContrastRatio(Color a, Color b) {
+  float la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05f) / (lb + 0.05f);
+}
+
+Color Colors::Over(Color top, Color below) {
+  Color out = Color::Lerp(below, top, std::clamp(top.a, 0.0f, 1.0f));
+  out.a = 1;
+  return out;
+}
+
+Color Colors::LegibleOn(Color background, Color preferred, const Board& board, float minRatio) {
+  if (ContrastRatio(preferred, background) >= minRatio) return preferred;
+  for (const std::string* code : {&board.NumberColor, &board.CellColor, &board.TextColor, &board.EdgeColor}) {
+    if (auto c = TryParseHtmlString(*code); c && ContrastRatio(*c, background) >= minRatio) {
+      c->a = preferred.a;
+      return *c;
+    }
+  }
+  Color white = Color::White(), ink = Color::FromRgb(0x141414);
+  Color best = ContrastRatio(white, background) >= ContrastRatio(ink, background) ? white : ink;
+  best.a = preferred.a;
+  return best;
+}
+
+Color Colors::TextColorOn(const Board& board, std::string_view backgroundCode) {
+  Color background = ChangeColorCodeToColor(backgroundCode, Board::defaultBoard.BackgroundColor);
+  Color text = ChangeColorCodeToColor(board.TextColor, Board::defaultBoard.TextColor);
+  return LegibleOn(background, text, board, TextContrast);
+}
+
+Color Colors::MineColor(const Board& board) {
+  Color cell = ChangeColorCodeToColor(board.CellColor, Board::defaultBoard.CellColor);
+  Color edge = ChangeColorCodeToColor(board.EdgeColor, Board::defaultBoard.EdgeColor);
+  if (ContrastRatio(edge, cell) >= GraphicContrast) return edge;
+  return LegibleOn(cell, ChangeColorCodeToColor(board.NumberColor, Board::defaultBoard.NumberColor), board,
+                   GraphicContrast);
 }

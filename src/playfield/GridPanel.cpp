@@ -47,8 +47,7 @@ void GridPanel::SetPanelNum(int value) {
   if (!mineImage) return;
   mineImage->GetNode()->SetActive(value <= 0);
   if (value > 0) return;
-  const std::string path = "Skin/Mine/" + std::string(BoardIDName(static_cast<BoardID>(Board::CurrentBoardID())));
-  mineImage->sprite = Resources::LoadSprite(path);
+  mineImage->sprite = Resources::LoadSprite(Board::CurrentSkinPath("Mine"));
   // Without the art a mine is a dark diamond.
   Node* mine = mineImage->GetNode();
   if (mineImage->sprite) {
@@ -102,6 +101,6 @@ void GridPanel::SetColor(int boardID) {
   for (Image* e : {upperEdge, lowerEdge, rightEdge, leftEdge})
     if (e) e->color = edge;
   if (cellImage) cellImage->color = cell;
-  // The plain mine takes the number colour so it reads on every board.
-  if (mineImage && !mineImage->sprite) mineImage->color = number;
+  // The plain mine takes the mine colour so it reads on every board.
+  if (mineImage && !mineImage->sprite) mineImage->color = Colors::MineColor(board);
 }

@@ -52,7 +52,7 @@ void StageManager::ResetForTests() {
   s_instance = Ref<StageManager>();
 }
 
-bool StageManager::IsDevelopBuild() { return AppManager::Environment() == Const::Environment::Develop; }
+bool StageManager::IsDevelopBuild() { return AppManager::DevelopmentAidsShown(); }
 
 void StageManager::Awake() {
   s_instance = Ref<StageManager>(this);

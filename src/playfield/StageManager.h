@@ -49,7 +49,8 @@ class StageManager : public Component {
   bool isInterval = false;
 
   // Development aids (answer display by space key and debug button) run only
-  // where this says so: by default in the Develop environment of the build.
+  // where this says so: by default outside Production, like every other
+  // development aid (AppManager::DevelopmentAidsShown).
   static std::function<bool()> isDevelopEnvironment;
   static bool IsDevelopEnvironment() { return isDevelopEnvironment && isDevelopEnvironment(); }
   static bool IsDevelopBuild();

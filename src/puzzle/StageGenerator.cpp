@@ -87,6 +87,34 @@ void StageGenerator::ValidateParameters(int maxRow_, int maxColumn_, int pieceNu
   if (pieceNumber_ > 32 || dummies > 32) fail("at most 32 pieces and 32 decoys");
 }
 
+namespace {
+std::string Count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+}  // namespace
+
+std::string StageGenerator::ImpossibleParameters(int maxRow_, int maxColumn_, int pieceNumber_, int minBlocks,
+                                                 int maxBlocks, int dummies) {
+  const int cells = maxRow_ * maxColumn_;
+  // MaxColumn bounds the rows and MaxRow the columns.
+  const std::string field = "a field of at most " + Count(maxColumn_, "row", "rows") + " and " +
+                            Count(maxRow_, "column", "columns") + " (" + Count(cells, "cell", "cells") + ")";
+  if (cells < minBlocks) return field + " is too small for one piece of " + Count(minBlocks, "cell", "cells");
+  if (pieceNumber_ * minBlocks > cells)
+    return Count(pieceNumber_, "piece", "pieces") + " of at least " + Count(minBlocks, "cell", "cells") + " need " +
+           Count(pieceNumber_ * minBlocks, "cell", "cells") + ", more than " + field + " holds";
+  // Pieces and decoys are all different shapes of minBlocks..maxBlocks cells.
+  int shapes = 0;
+  for (int size = minBlocks; size <= maxBlocks; ++size)
+    shapes += static_cast<int>(Const::Polyomino[static_cast<std::size_t>(size - 2)].size());
+  if (pieceNumber_ + dummies > shapes) {
+    const std::string sizes = minBlocks == maxBlocks ? Count(minBlocks, "cell", "cells")
+                                                     : std::to_string(minBlocks) + " to " + std::to_string(maxBlocks) + " cells";
+    return Count(pieceNumber_, "piece", "pieces") + " and " + Count(dummies, "decoy", "decoys") +
+           " must all be different shapes, but there " + (shapes == 1 ? "is only " : "are only ") +
+           Count(shapes, "shape", "shapes") + " of " + sizes;
+  }
+  return {};
+}
+
 void StageGenerator::GenerateStage(const PuzzleParameter& p, bool permitSingleAnswer_) {
   GenerateStage(p.MaxRow, p.MaxColumn, p.PieceNumber, p.MinBlocksOfPiece, p.MaxBlocksOfPiece, p.MaxMineNumber,
                 p.DummyPieceNumber, permitSingleAnswer_);
@@ -116,7 +144,7 @@ void StageGenerator::GenerateStage(int maxRow_, int maxColumn_, int pieceNumber_
   throw StageGenerationError(message);
 }
 
-int StageGenerator::ChooseBlockNumber(int minBlocks, int maxBlocks) { return Random::Range(minBlocks, maxBlocks + 1); }
+int StageGenerator::ChooseBlockNumber(int minBlocks, int maxBlocks) { return random_->Range(minBlocks, maxBlocks + 1); }
 
 void StageGenerator::BeginAttempt(int maxRow_, int maxColumn_, int pieceNumber_, int minBlocks, int maxBlocks,
                                   int dummies, int x0, int y0) {
@@ -168,8 +196,8 @@ void StageGenerator::TryGenerateStage(int maxRow_, int maxColumn_, int pieceNumb
   solver.reset();
 
   // The region: maxColumn rows (first index) by maxRow columns, holding the centre.
-  const int x0 = Random::Range(center.X + 1 - maxColumn_, center.X + 1);
-  const int y0 = Random::Range(center.Y + 1 - maxRow_, center.Y + 1);
+  const int x0 = random_->Range(center.X + 1 - maxColumn_, center.X + 1);
+  const int y0 = random_->Range(center.Y + 1 - maxRow_, center.Y + 1);
   BeginAttempt(maxRow_, maxColumn_, pieceNumber_, minBlocks, maxBlocks, dummies, x0, y0);
 
   std::vector<std::pair<GridCell, float>> weighted;
@@ -184,7 +212,7 @@ void StageGenerator::TryGenerateStage(int maxRow_, int maxColumn_, int pieceNumb
       if (w != 0) weighted.emplace_back(c, w);
     }
     if (weighted.empty()) throw StageGenerationError("ピースを作り始めようとしましたが、作ることができませんでした");
-    GridCell first = weighted[SelectBlock(weighted)].first;
+    GridCell first = weighted[SelectBlock(weighted, *random_)].first;
     cells.push_back(first);
     DecideBlock(first);
 
@@ -200,7 +228,7 @@ void StageGenerator::TryGenerateStage(int maxRow_, int maxColumn_, int pieceNumb
           throw StageGenerationError("ピースが規定のサイズになる前にブロックが置けなくなりました");
         break;
       }
-      GridCell next = weighted[SelectBlock(weighted)].first;
+      GridCell next = weighted[SelectBlock(weighted, *random_)].first;
       cells.push_back(next);
       DecideBlock(next);
     }
@@ -240,10 +268,10 @@ float StageGenerator::CalculateProbability(GridCell c, int pieceOrder, int block
   return w;
 }
 
-std::size_t StageGenerator::SelectBlock(const std::vector<std::pair<GridCell, float>>& weighted) {
+std::size_t StageGenerator::SelectBlock(const std::vector<std::pair<GridCell, float>>& weighted, RandomStream& random) {
   float total = 0.0f;
   for (const auto& entry : weighted) total += entry.second;
-  const float r = Random::Range(0.0f, total);
+  const float r = random.Range(0.0f, total);
   float running = 0.0f;
   for (std::size_t i = 0; i < weighted.size(); ++i) {
     running += weighted[i].second;
@@ -459,10 +487,10 @@ void StageGenerator::CreateStageWithMines(int maxMines) {
     std::vector<int> order(static_cast<std::size_t>(s));
     std::iota(order.begin(), order.end(), 0);
     for (int n = s; n >= 2; --n) {
-      int k = Random::Range(0, n);
+      int k = random_->Range(0, n);
       std::swap(order[static_cast<std::size_t>(k)], order[static_cast<std::size_t>(n - 1)]);
     }
-    const int m = Random::Range(1, std::min(s, maxMines + 1));
+    const int m = random_->Range(1, std::min(s, maxMines + 1));
     for (int i = 0; i < s; ++i) {
       GridCell cell = cells[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
       if (!stageWithMines->Contains(cell.X, cell.Y))
@@ -474,9 +502,9 @@ void StageGenerator::CreateStageWithMines(int maxMines) {
 
 void StageGenerator::CreateDummyPieces(int minBlocks, int maxBlocks, int count) {
   for (int i = 0; i < count; ++i) {
-    const int size = Random::Range(minBlocks, maxBlocks + 1);
+    const int size = random_->Range(minBlocks, maxBlocks + 1);
     const auto& list = Const::Polyomino[static_cast<std::size_t>(size - 2)];
-    const int index = Random::Range(0, static_cast<int>(list.size()));
+    const int index = random_->Range(0, static_cast<int>(list.size()));
     pieceNames.push_back(SharedCataloguePiece(*list[static_cast<std::size_t>(index)]));
   }
 }

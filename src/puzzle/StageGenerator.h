@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Random.h"
+
 #include "puzzle/Piece.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/PuzzleParameter.h"
@@ -36,6 +38,9 @@ struct GridCell {
 
 class StageGenerator {
  public:
+  // Draws from the process-wide generator, or from a stream of the caller's.
+  explicit StageGenerator(RandomStream& random = Random::Shared()) : random_(&random) {}
+
   static constexpr int STAGE_MAXSIZE = 15;
   static constexpr GridCell center{STAGE_MAXSIZE / 2, STAGE_MAXSIZE / 2};
   static constexpr int MaxAttempts = 1000;
@@ -55,10 +60,16 @@ class StageGenerator {
   void TryGenerateStage(int maxRow, int maxColumn, int pieceNumber, int minBlocksOfPiece, int maxBlocksOfPiece,
                         int maxMinesOfPiece, int dummyPieceNumber, bool permitSingleAnswer);
 
-  static int ChooseBlockNumber(int minBlocksOfPiece, int maxBlocksOfPiece);
+  int ChooseBlockNumber(int minBlocksOfPiece, int maxBlocksOfPiece);
   // Checks the parameters (see GenerateStage).
   static void ValidateParameters(int maxRow, int maxColumn, int pieceNumber, int minBlocksOfPiece,
                                  int maxBlocksOfPiece, int maxMinesOfPiece, int dummyPieceNumber);
+  // For parameters that pass ValidateParameters: why no attempt can ever
+  // succeed (an English sentence), or empty when some attempt may. These
+  // parameters still run their 1000 attempts in GenerateStage; callers that
+  // prefer to refuse them at once (the puzzle tool) ask first.
+  static std::string ImpossibleParameters(int maxRow, int maxColumn, int pieceNumber, int minBlocksOfPiece,
+                                          int maxBlocksOfPiece, int dummyPieceNumber);
 
   // Outputs: after a successful GenerateStage, the accepted puzzle; during
   // an attempt, that attempt's working values.
@@ -83,7 +94,8 @@ class StageGenerator {
   // Weight of growing the current piece (order pieceOrder, block blockOrder) onto c; 0 when not allowed.
   float CalculateProbability(GridCell c, int pieceOrder, int blockOrder) const;
   // Weighted choice: index of the first running sum >= Range(0, total).
-  static std::size_t SelectBlock(const std::vector<std::pair<GridCell, float>>& weighted);
+  static std::size_t SelectBlock(const std::vector<std::pair<GridCell, float>>& weighted,
+                                 RandomStream& random = Random::Shared());
   void DecideBlock(GridCell c);
   // Whether the free area left after taking c can still hold the pieces to come.
   bool CanPlaceBlock(GridCell c, int pieceOrder, int blockOrder) const;
@@ -108,6 +120,7 @@ class StageGenerator {
   void StartPiece();
 
  private:
+  RandomStream* random_;
   // A set of work-grid cells that remembers insertion order (the weighted
   // choice maps the drawn number onto that order).
   struct OrderedCellSet {

@@ -236,6 +236,332 @@ class Search {
   std::vector<std::vector<Mask<W>>> found_;
 };
 
+
+// ---- fields of at most 8 x 8 cells ----
+//
+// The whole field is one 64-bit word, cell [r, c] at bit r * 8 + c. At the
+// target (the first free cell in reading order) every earlier cell is taken,
+// so of a piece's (cell, turn) pairs only those whose cell is the turned
+// piece's first cell in reading order can fit there: one per distinct turn.
+// Their other cells lie after the anchor, at bit offsets 8 * dx + dy >= 0, so
+// the placement on target bit t covers `shape << t`. Where each turn is
+// legal (inside the table, on playable cells, numbers matching mines) is
+// worked out for all targets at once with shifted masks.
+
+struct Orientation {
+  std::uint64_t shape = 0;    // cells as bit offsets from the anchor
+  std::uint64_t columns = 0;  // targets whose column keeps every cell within the 8 columns (no wrap)
+  std::array<std::int8_t, 6> offsets{};
+  std::int8_t size = 0;
+  std::int8_t direction = 0;
+  std::int8_t rootRow = 0;  // root relative to the anchor
+  std::int8_t rootCol = 0;
+};
+
+struct Orientations {
+  std::array<Orientation, 4> list{};
+  int count = 0;
+};
+
+// The turns of a piece anchored on their first cell in reading order, in the
+// order in which the literal search meets them ((cell, turn) order), turns
+// that give the cells of an earlier one dropped.
+Orientations OrientationsOf(const Piece& piece) {
+  Orientations out;
+  for (int j = 0; j < piece.blockNumber; ++j) {
+    for (int k = 0; k < 4; ++k) {
+      Cell anchor = piece.RotatedBlockPosition(j, k);
+      Orientation o;
+      o.size = static_cast<std::int8_t>(piece.blockNumber);
+      o.direction = static_cast<std::int8_t>(k);
+      o.rootRow = static_cast<std::int8_t>(-anchor.x);
+      o.rootCol = static_cast<std::int8_t>(-anchor.y);
+      int minDy = 0, maxDy = 0;
+      bool first = true;
+      for (int m = 0; m < piece.blockNumber; ++m) {
+        Cell d = piece.RotatedBlockPosition(m, k);
+        const int dx = d.x - anchor.x, dy = d.y - anchor.y;
+        if (dx < 0 || (dx == 0 && dy < 0)) first = false;
+        minDy = std::min(minDy, dy);
+        maxDy = std::max(maxDy, dy);
+        const int offset = dx * 8 + dy;
+        o.offsets[static_cast<std::size_t>(m)] = static_cast<std::int8_t>(offset);
+        if (first) o.shape |= std::uint64_t{1} << offset;
+      }
+      if (!first) continue;
+      bool seen = false;
+      for (int e = 0; e < out.count; ++e) seen = seen || out.list[static_cast<std::size_t>(e)].shape == o.shape;
+      if (seen) continue;
+      std::uint64_t row = 0;
+      for (int c = -minDy; c <= 7 - maxDy; ++c) row |= std::uint64_t{1} << c;
+      for (int r = 0; r < 8; ++r) o.columns |= row << (8 * r);
+      out.list[static_cast<std::size_t>(out.count++)] = o;
+    }
+  }
+  return out;
+}
+
+// Null for a piece that is not a catalogue shape of at most six cells.
+const Orientations* CatalogueOrientations(const Piece& piece) {
+  struct Entry {
+    const Cell* blocks;
+    Orientations orientations;
+  };
+  static const std::array<Entry, PieceTypeCount> catalogue = [] {
+    std::array<Entry, PieceTypeCount> all;
+    for (int v = 0; v < PieceTypeCount; ++v) {
+      const Piece& shared = *FindCataloguePiece(static_cast<PieceType>(v));
+      all[static_cast<std::size_t>(v)] = {shared.blocks.data(), OrientationsOf(shared)};
+    }
+    return all;
+  }();
+  auto type = static_cast<std::size_t>(piece.pieceType);
+  if (type >= catalogue.size() || catalogue[type].blocks != piece.blocks.data() || piece.blockNumber > 6)
+    return nullptr;
+  return &catalogue[type].orientations;
+}
+
+class SmallSearch {
+ public:
+  static constexpr int MaxPieces = 64;
+
+  SmallSearch(const StageSolver& solver, std::vector<SolverAnswer>& answers)
+      : solver_(solver), answers_(answers), pieceCount_(static_cast<int>(solver.pieceNames.size())) {
+    const IntTable& t = *solver.stageWithMines;
+    if (t.Rows() > 8 || t.Cols() > 8 || pieceCount_ > MaxPieces) return;
+    pieces_.resize(static_cast<std::size_t>(pieceCount_));
+    std::array<std::uint64_t, 2> types{};  // catalogue types seen (88 bits)
+    for (int i = 0; i < pieceCount_; ++i) {
+      const PiecePtr& piece = solver.pieceNames[static_cast<std::size_t>(i)];
+      const Orientations* os = piece ? CatalogueOrientations(*piece) : nullptr;
+      if (!os) return;
+      pieces_[static_cast<std::size_t>(i)].orientations = os;
+      const auto type = static_cast<unsigned>(piece->pieceType);
+      const std::uint64_t bit = std::uint64_t{1} << (type & 63);
+      if (types[type >> 6] & bit) repeatedShape_ = true;
+      types[type >> 6] |= bit;
+    }
+    fits_ = true;
+    // Without branches: shows_[0] collects the cells that show no usable
+    // number and is never read.
+    const int* cell = t.Cells().data();
+    for (int r = 0; r < t.Rows(); ++r)
+      for (int c = 0; c < t.Cols(); ++c) {
+        const int v = *cell++;
+        const int shift = r * 8 + c;
+        const bool number = v >= 1 && v <= 5;
+        playable_ |= std::uint64_t{v >= 0} << shift;
+        mines_ |= std::uint64_t{v == 0} << shift;
+        shows_[static_cast<std::size_t>(number ? v : 0)] |= std::uint64_t{number} << shift;
+        values_ |= static_cast<std::uint32_t>(number) << (number ? v : 0);
+      }
+    freeCells_ = std::popcount(playable_);
+    std::uint64_t coverable = 0;
+    for (int i = 0; i < pieceCount_; ++i) {
+      PieceState& ps = pieces_[static_cast<std::size_t>(i)];
+      const Orientations& os = *ps.orientations;
+      ps.count = os.count;
+      ps.size = os.list[0].size;
+      dominoes_ |= std::uint64_t{ps.size == 2} << i;
+      unusedCells_ += ps.size;
+      std::uint64_t any = 0;
+      for (int a = 0; a < os.count; ++a) {
+        const Orientation& o = os.list[static_cast<std::size_t>(a)];
+        std::uint64_t legal = Legal(o);
+        ps.legal[static_cast<std::size_t>(a)] = legal;
+        ps.shape[static_cast<std::size_t>(a)] = o.shape;
+        any |= legal;
+        for (int m = 0; m < o.size && legal; ++m) coverable |= legal << o.offsets[static_cast<std::size_t>(m)];
+      }
+      ps.any = any;
+    }
+    // A playable cell that no placement of any piece covers: no answer at all.
+    dead_ = (playable_ & ~coverable) != 0;
+  }
+
+  // False when the puzzle does not fit this search (the general one runs).
+  bool Fits() const { return fits_; }
+
+  void Run() {
+    if (!dead_ || playable_ == 0) Step(0, freeCells_);
+  }
+
+ private:
+  struct PieceState {
+    const Orientations* orientations = nullptr;
+    std::array<std::uint64_t, 4> legal{};  // targets where each turn obeys the rule
+    std::array<std::uint64_t, 4> shape{};  // each turn's cells from its anchor
+    std::uint64_t any = 0;                 // targets where some turn is legal
+    int count = 0;                         // turns
+    int size = 0;                          // cells
+    int orientation = 0;                   // while placed: the turn used and its target
+    int target = 0;
+  };
+
+  // Targets where the turn lies inside the table on playable cells, every
+  // numbered cell under it shows the same v and it covers exactly v mines.
+  std::uint64_t Legal(const Orientation& o) const {
+    switch (o.size) {
+      case 2: return Legal<2>(o);
+      case 3: return Legal<3>(o);
+      case 4: return Legal<4>(o);
+      case 5: return Legal<5>(o);
+      default: return Legal<6>(o);
+    }
+  }
+
+  template <int Size>
+  std::uint64_t Legal(const Orientation& o) const {
+    // v mines need v + 1 cells at least (one number among them).
+    std::uint32_t values = values_ & ((1u << Size) - 2u);
+    if (!values) return 0;
+    std::uint64_t c0 = 0, c1 = 0, c2 = 0;  // mines under the piece, bit-sliced per target
+    for (int m = 0; m < Size; ++m) {
+      const std::uint64_t x = mines_ >> o.offsets[static_cast<std::size_t>(m)];
+      const std::uint64_t carry0 = c0 & x;
+      c0 ^= x;
+      const std::uint64_t carry1 = c1 & carry0;
+      c1 ^= carry0;
+      c2 |= carry1;
+    }
+    std::uint64_t legal = 0;
+    for (; values; values &= values - 1) {
+      const int v = std::countr_zero(values);
+      const std::uint64_t allowed = mines_ | shows_[static_cast<std::size_t>(v)];
+      std::uint64_t at = o.columns;
+      for (int m = 0; m < Size; ++m) at &= allowed >> o.offsets[static_cast<std::size_t>(m)];
+      const std::uint64_t equal = ((v & 1) ? c0 : ~c0) & ((v & 2) ? c1 : ~c1) & ((v & 4) ? c2 : ~c2);
+      legal |= at & equal;
+    }
+    return legal;
+  }
+
+  void Step(std::uint64_t covered, int freeCells) {
+    if (covered == playable_) {
+      Record();
+      return;
+    }
+    // Too few cells left in the unused pieces (or no pieces): no tiling below.
+    if (unusedCells_ < freeCells) return;
+    const std::uint64_t free = playable_ & ~covered;
+    // A free cell with no free neighbour cannot be covered (every piece has
+    // two cells or more): no tiling below either.
+    constexpr std::uint64_t notFirstColumn = 0xFEFEFEFEFEFEFEFEull, notLastColumn = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t neighbours =
+        ((free << 1) & notFirstColumn) | ((free >> 1) & notLastColumn) | (free << 8) | (free >> 8);
+    if (free & ~neighbours) return;
+    // Without an unused domino, two free cells that only touch each other
+    // cannot be covered either.
+    if (!(dominoes_ & ~used_)) {
+      const std::uint64_t left = (free << 1) & notFirstColumn, right = (free >> 1) & notLastColumn;
+      const std::uint64_t up = free << 8, down = free >> 8;
+      const std::uint64_t twoOrMore =
+          (left & (right | up | down)) | (right & (up | down)) | (up & down);
+      const std::uint64_t one = free & ~twoOrMore;  // exactly one free neighbour
+      if ((one & (one >> 1) & notLastColumn & right) | (one & (one >> 8) & down)) return;
+    }
+    const int target = std::countr_zero(free);
+    const std::uint64_t targetBit = std::uint64_t{1} << target;
+    // The unused pieces with a legal turn here, in list order.
+    for (std::uint64_t todo = PiecesAt(target) & ~used_; todo; todo &= todo - 1) {
+      const int i = std::countr_zero(todo);
+      PieceState& ps = pieces_[static_cast<std::size_t>(i)];
+      for (int a = 0; a < ps.count; ++a) {
+        if (!(ps.legal[static_cast<std::size_t>(a)] & targetBit)) continue;
+        const std::uint64_t cells = ps.shape[static_cast<std::size_t>(a)] << target;
+        if (cells & covered) continue;
+        used_ |= std::uint64_t{1} << i;
+        ps.orientation = a;
+        ps.target = target;
+        unusedCells_ -= ps.size;
+        Step(covered | cells, freeCells - ps.size);
+        unusedCells_ += ps.size;
+        used_ &= ~(std::uint64_t{1} << i);
+        if (answers_.size() >= StageSolver::MaxAnswers) return;
+      }
+    }
+  }
+
+  // The pieces with a legal turn anchored on the target, worked out on the
+  // first visit.
+  std::uint64_t PiecesAt(int target) {
+    if (!((known_ >> target) & 1)) {
+      known_ |= std::uint64_t{1} << target;
+      std::uint64_t pieces = 0;
+      for (int i = 0; i < pieceCount_; ++i)
+        pieces |= ((pieces_[static_cast<std::size_t>(i)].any >> target) & 1) << i;
+      piecesAt_[static_cast<std::size_t>(target)] = pieces;
+    }
+    return piecesAt_[static_cast<std::size_t>(target)];
+  }
+
+  static std::uint64_t Cells(const PieceState& p) {
+    return p.shape[static_cast<std::size_t>(p.orientation)] << p.target;
+  }
+
+  void Record() {
+    if (repeatedShape_ && Seen()) return;
+    SolverAnswer answer;
+    answer.reserve(static_cast<std::size_t>(pieceCount_));
+    for (int i = 0; i < pieceCount_; ++i) {
+      const PiecePtr& piece = solver_.pieceNames[static_cast<std::size_t>(i)];
+      if (!((used_ >> i) & 1)) {
+        answer.push_back({piece, 0, -1, -1});
+        continue;
+      }
+      const PieceState& p = pieces_[static_cast<std::size_t>(i)];
+      const Orientation& o = p.orientations->list[static_cast<std::size_t>(p.orientation)];
+      answer.push_back({piece, o.direction, (p.target >> 3) + o.rootRow, (p.target & 7) + o.rootCol});
+    }
+    answers_.push_back(std::move(answer));
+  }
+
+  // With every shape once in the list, each tiling is reached by one path
+  // only. Two pieces of one shape can exchange their regions, which the
+  // literal search counts as the same answer: the regions of each answer
+  // are kept, sorted, to recognise that. True when the current tiling's
+  // regions are already stored (else they are stored now).
+  bool Seen() {
+    const std::size_t start = found_.size();
+    for (int i = 0; i < pieceCount_; ++i)
+      if ((used_ >> i) & 1) found_.push_back(Cells(pieces_[static_cast<std::size_t>(i)]));
+    const std::size_t count = found_.size() - start;
+    std::sort(found_.begin() + static_cast<long>(start), found_.end());
+    for (std::size_t f = 0; f < start; f += foundSizes_[f]) {
+      if (foundSizes_[f] == count && std::equal(found_.begin() + static_cast<long>(f),
+                                                found_.begin() + static_cast<long>(f + count),
+                                                found_.begin() + static_cast<long>(start))) {
+        found_.resize(start);
+        return true;
+      }
+    }
+    foundSizes_.resize(found_.size(), count);
+    return false;
+  }
+
+  const StageSolver& solver_;
+  std::vector<SolverAnswer>& answers_;
+  int pieceCount_ = 0;
+  int freeCells_ = 0;
+  int unusedCells_ = 0;
+  bool fits_ = false;
+  bool dead_ = false;
+  bool repeatedShape_ = false;
+  std::uint64_t playable_ = 0;
+  std::uint64_t mines_ = 0;
+  std::array<std::uint64_t, 6> shows_{};  // [v]: cells showing v (1..5)
+  std::uint32_t values_ = 0;              // bit v: some cell shows v
+  std::uint64_t used_ = 0;
+  std::uint64_t dominoes_ = 0;  // pieces of two cells
+  std::vector<PieceState> pieces_;
+  std::uint64_t known_ = 0;                   // targets whose piecesAt_ entry is set
+  std::array<std::uint64_t, 64> piecesAt_;    // [target]: pieces with a legal turn anchored there
+  // The sorted regions of every answer stored, one after the other;
+  // foundSizes_[f] is the region count of the answer that starts at f.
+  std::vector<std::uint64_t> found_;
+  std::vector<std::size_t> foundSizes_;
+};
+
 }  // namespace
 
 StageSolver::StageSolver(PieceList pieceNames_, std::shared_ptr<const IntTable> stageWithMines_)
@@ -246,7 +572,9 @@ StageSolver::StageSolver(PieceList pieceNames_, std::shared_ptr<const IntTable> 
 void StageSolver::SolvePuzzle() {
   answers.clear();
   const int cells = stageWithMines->Rows() * stageWithMines->Cols();
-  if (cells <= 64) {
+  if (SmallSearch search(*this, answers); search.Fits()) {
+    search.Run();
+  } else if (cells <= 64) {
     Search<1>(*this, answers).Run();
   } else if (cells <= MaxCells) {
     Search<4>(*this, answers).Run();

@@ -24,10 +24,13 @@ using SolverAnswer = std::vector<PlacedPiece>;
 // The search is the plain depth-first one: always fill the first free cell in
 // row-major order, trying pieces in list order, each piece's cells in order
 // as the cell that lands there, and the four rotations. Internally fields are
-// bit masks and each piece's legal placements are worked out once per target
-// cell; duplicate placements of symmetric pieces are dropped, which never
-// changes which answers come out or their order (the dropped subtree can only
-// repeat tilings the first one already produced).
+// bit masks. Of the (cell, turn) pairs only those can fit whose cell is the
+// first of the turned piece in reading order (every earlier cell is taken),
+// and a pair that gives the cells of an earlier one is dropped: neither
+// changes which answers come out or their order (a dropped pair either fails
+// or repeats a subtree whose tilings the first one already produced). Fields
+// of at most 8 x 8 cells use one 64-bit word, with the legal targets of each
+// turn worked out for all cells at once.
 class StageSolver {
  public:
   static constexpr int MaxAnswers = 5;

@@ -26,7 +26,7 @@ StepSequence Delayed(double seconds, std::function<void()> action) {
 
 }  // namespace
 
-struct ApiManager::RequestSpec {
+struct ApiManager::RequestJob {
   HttpMethod method;
   std::string url;
   SendParams sendParams;
@@ -85,7 +85,7 @@ void ApiManager::StartHttpRequest(HttpMethod method, const std::string& url, Sen
     if (onErrorFinish) onErrorFinish(NetworkErrorInfo{0, "no request runner"});
     return;
   }
-  auto job = std::make_shared<RequestSpec>();
+  auto job = std::make_shared<RequestJob>();
   job->method = method;
   job->url = url;
   job->sendParams = std::move(sendParams);
@@ -96,7 +96,7 @@ void ApiManager::StartHttpRequest(HttpMethod method, const std::string& url, Sen
 }
 
 // The coroutine only waits; the work is done by plain functions around it.
-StepSequence ApiManager::ProcessHttpRequest(std::shared_ptr<RequestSpec> job) {
+StepSequence ApiManager::ProcessHttpRequest(std::shared_ptr<RequestJob> job) {
   if (isConnecting) {
     connectionQueue.push_back([job] {
       StartHttpRequest(job->method, job->url, job->sendParams, job->onFinish, job->onErrorFinish,
@@ -111,8 +111,8 @@ StepSequence ApiManager::ProcessHttpRequest(std::shared_ptr<RequestSpec> job) {
   Complete(*job);
 }
 
-void ApiManager::Begin(const std::shared_ptr<RequestSpec>& shared) {
-  const RequestSpec& job = *shared;
+void ApiManager::Begin(const std::shared_ptr<RequestJob>& shared) {
+  const RequestJob& job = *shared;
   isConnecting = true;
   HttpRequest request;
   request.method = job.method.ToString();
@@ -134,7 +134,7 @@ void ApiManager::Begin(const std::shared_ptr<RequestSpec>& shared) {
   });
 }
 
-void ApiManager::Complete(const RequestSpec& job) {
+void ApiManager::Complete(const RequestJob& job) {
   g_inFlight = 0;
   isConnecting = false;
   const HttpResponse& r = job.response;

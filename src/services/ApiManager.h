@@ -72,9 +72,9 @@ class ApiManager : public Component {
   static void ResetForTests();
 
  private:
-  struct RequestSpec;
-  StepSequence ProcessHttpRequest(std::shared_ptr<RequestSpec> job);
-  static void Begin(const std::shared_ptr<RequestSpec>& job);
-  static void Complete(const RequestSpec& job);
+  struct RequestJob;
+  StepSequence ProcessHttpRequest(std::shared_ptr<RequestJob> job);
+  static void Begin(const std::shared_ptr<RequestJob>& job);
+  static void Complete(const RequestJob& job);
   static void KeepTokens(const HttpResponse& response);
 };

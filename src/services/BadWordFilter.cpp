@@ -135,6 +135,7 @@ std::string BadWordFilter::WordListFolder() {
 }
 
 void BadWordFilter::Awake() {
+  if (!CheckInstance()) return;
   I = this;
   for (const char* name : {"ja.txt", "en.txt"}) {
     std::string path = WordListFolder() + "/" + name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/SingletonComponent.h"
 
 // The matcher: whole-word matches, case-insensitive for Latin letters.
 class BadWordList {
@@ -28,8 +28,11 @@ class BadWordList {
   std::size_t longest_ = 0;
 };
 
-class BadWordFilter : public Component {
+// One per scene: a second one removes itself when it wakes, without loading
+// the lists again.
+class BadWordFilter : public SingletonComponent<BadWordFilter> {
  public:
+  // The one instance (null before it wakes and after it is gone).
   static BadWordFilter* I;
   BadWordList manager;
 

@@ -9,6 +9,7 @@
 DataManager* DataManager::I = nullptr;
 
 void DataManager::Awake() {
+  if (!CheckInstance()) return;
   I = this;
   LoadProfile();
 }

@@ -1,17 +1,19 @@
 #pragma once
 // Keeps the device-only profile (PlayerStats, stored as JSON under
-// SaveKeys::Stats) and its icon picture.
+// SaveKeys::Stats) and its icon picture. One per scene: a second one removes
+// itself when it wakes, without reading or writing the profile.
 
 #include <memory>
 #include <string>
 
-#include "engine/Component.h"
 #include "engine/Sprite.h"
 #include "services/PlayerStats.h"
+#include "engine/SingletonComponent.h"
 
-class DataManager : public Component {
+class DataManager : public SingletonComponent<DataManager> {
  public:
   static constexpr const char* userIconPath = "UserIcon/icon";
+  // The one instance (null before it wakes and after it is gone).
   static DataManager* I;
 
   PlayerStats playerStats;

@@ -21,10 +21,16 @@ std::string IsVibrate();
 // object of "access-token", "client", "uid"), so a restart keeps ownership
 // of the record.
 std::string ServiceTokens();
+// "{0}-UserIDSaveKey": the player record's id. Kept per environment like
+// the tokens: each environment's service has its own records, and an id
+// without its tokens is refused when it is updated.
+std::string UserID();
 
 // Fills "{0}" of a key format with the environment's name.
 std::string WithEnvironment(const std::string& format);
 
+// The id's key before ids were kept per environment (read once to carry an
+// id over, never written).
 inline constexpr const char* UserIDSaveKey = "UserIDSaveKey";
 inline constexpr const char* LocalIconId = "local_icon_id";
 inline constexpr const char* UnExpectedFinishKey = "unExpectedFinishKey";

@@ -1,6 +1,8 @@
 #include "services/User.h"
 
 #include <cctype>
+#include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
 #include "engine/JsonRecord.h"
@@ -8,6 +10,7 @@
 #include "services/ApiManager.h"
 #include "services/AppEnvironment.h"
 #include "services/Level.h"
+#include "services/SaveKeys.h"
 #include "services/ServiceConst.h"
 #include "services/ServiceDialogs.h"
 
@@ -47,13 +50,29 @@ bool IsBlank(const std::string& s) {
 
 }  // namespace
 
-std::string User::StoredID() { return StoredSettings::GetString(UserIDSaveKey); }
+std::string User::StoredIDKey() { return Const::SaveKeys::UserID(); }
+
+std::string User::StoredID() {
+  const std::string key = StoredIDKey();
+  if (StoredSettings::HasKey(key)) return StoredSettings::GetString(key);
+  // Earlier builds kept one id for every environment. It belongs here only
+  // if this environment's service issued the stored tokens for it; any
+  // other record would be refused on its first update, at every start.
+  const std::string shared = StoredSettings::GetString(UserIDSaveKey);
+  if (IsBlank(shared)) return "";
+  nlohmann::json tokens =
+      nlohmann::json::parse(StoredSettings::GetString(Const::SaveKeys::ServiceTokens()), nullptr, false);
+  if (!tokens.is_object() || tokens.value("uid", std::string()) != shared) return "";
+  StoredSettings::SetString(key, shared);
+  return shared;
+}
 
 void User::Initialize() {
   if (!g_initialized) {
     g_initialized = true;
+    // The request that received the record has already let go of its
+    // loading dialog: another request may still be waiting behind it.
     OnUpdatedSelf += [](const User& user) {
-      if (ServiceDialogs::IsLoadingOpen()) ServiceDialogs::CloseLoading();
       Self = user;
       if (interruptedMatchNotice) interruptedMatchNotice();
     };
@@ -66,29 +85,32 @@ void User::Initialize() {
 }
 
 void User::OnFinish(const User& user) {
+  // The fetch's own loading dialog was let go when its answer arrived.
   OnLogin.Invoke(user.id);
-  ServiceDialogs::CloseLoading();
 }
 
 void User::Create() {
-  ServiceDialogs::OpenLoading();
+  auto ticket = std::make_shared<LoadingTicket>(ServiceDialogs::OpenLoading());
   ApiManager::Post(
       Const::UserURL().GetURL(), std::nullopt,
-      [](const std::string& text) {
+      [ticket](const std::string& text) {
+        ServiceDialogs::CloseLoading(*ticket);
         auto user = ReadAnswer(text);
         if (!user) return OnCreateFailed();
         Self = *user;
-        StoredSettings::SetString(UserIDSaveKey, Self->id);
+        StoredSettings::SetString(StoredIDKey(), Self->id);
         OnSignUp.Invoke(Self->id);
         OnLogin.Invoke(Self->id);
         OnUpdatedSelf.Invoke(*Self);
       },
-      [](const NetworkErrorInfo&) { OnCreateFailed(); });
+      [ticket](const NetworkErrorInfo&) {
+        ServiceDialogs::CloseLoading(*ticket);
+        OnCreateFailed();
+      });
 }
 
 void User::OnCreateFailed() {
   if (Self) return;
-  if (ServiceDialogs::IsLoadingOpen()) ServiceDialogs::CloseLoading();
   ServiceDialogs::ShowMessage("Error", GetErrorText, [] {
     if (!Self) Create();
   });
@@ -97,15 +119,16 @@ void User::OnCreateFailed() {
 void User::GetSelf(std::function<void(const User&)> onFinish) { Get(StoredID(), std::move(onFinish)); }
 
 void User::Get(const std::string& id, std::function<void(const User&)> onFinish) {
-  ServiceDialogs::OpenLoading();
-  auto retry = [id, onFinish] {
-    ServiceDialogs::CloseLoading();
+  auto ticket = std::make_shared<LoadingTicket>(ServiceDialogs::OpenLoading());
+  auto retry = [id, onFinish, ticket] {
+    ServiceDialogs::CloseLoading(*ticket);
     ServiceDialogs::ShowMessage("Error", GetErrorText, [id, onFinish] { Get(id, onFinish); });
   };
   ApiManager::Get(
       Const::UserURL().GetURL() + "?id=" + URL::EncodeQueryValue(id), std::nullopt,
-      [id, onFinish, retry](const std::string& text) {
+      [id, onFinish, retry, ticket](const std::string& text) {
         auto user = ReadAnswer(text);
+        if (user) ServiceDialogs::CloseLoading(*ticket);
         if (!user) return retry();
         if (id == StoredID()) {
           Self = *user;
@@ -121,16 +144,17 @@ void User::Update(std::function<void()> onFinish) {
     Debug::LogWarning("no player record yet: the update is not sent");
     return;
   }
-  ServiceDialogs::OpenLoading();
-  auto retry = [onFinish] {
-    ServiceDialogs::CloseLoading();
+  auto ticket = std::make_shared<LoadingTicket>(ServiceDialogs::OpenLoading());
+  auto retry = [onFinish, ticket] {
+    ServiceDialogs::CloseLoading(*ticket);
     ServiceDialogs::ShowMessage("Error", UpdateErrorText, [onFinish] { Update(onFinish); });
   };
   ApiManager::Patch(
       Const::UserURL().GetURL(), ApiManager::Params(*Self),
-      [onFinish, retry](const std::string& text) {
+      [onFinish, retry, ticket](const std::string& text) {
         auto user = ReadAnswer(text);
         if (!user) return retry();
+        ServiceDialogs::CloseLoading(*ticket);
         Self = *user;
         OnUpdatedSelf.Invoke(*Self);
         if (auto once = std::move(OnUpdatedSelfDisposable)) {
@@ -197,6 +221,7 @@ void User::UpdateLevel() {
 }
 
 void User::UpdateLevel(int level) {
+  // A debug-dialog aid: outside Production only, like every development aid.
   if (!Self || AppEnvironment::Current() == Const::Environment::Production) return;
   Self->level = level;
 }

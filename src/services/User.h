@@ -1,7 +1,8 @@
 #pragma once
 // The player's record on the user service, and the opponent's. The device
-// keeps only the record's id ("UserIDSaveKey") and the token headers; every
-// change is made on the local copy, sent whole, and the answer replaces it.
+// keeps only the record's id ("{0}-UserIDSaveKey", per environment) and the
+// token headers ("{0}-ServiceTokens"); every change is made on the local
+// copy, sent whole, and the answer replaces it.
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,8 @@
 
 class User {
  public:
+  // The id's key of earlier builds, shared by every environment; the id now
+  // lives under StoredIDKey().
   static constexpr const char* UserIDSaveKey = "UserIDSaveKey";
   static constexpr const char* local_icon_id = "local_icon_id";
   static constexpr const char* DefaultNickname = "ななし";
@@ -85,7 +88,12 @@ class User {
   static void GetSelf(std::function<void(const User&)> onFinish);
   // The start-up continuation: reports the login and closes the loading dialog.
   static void OnFinish(const User& user);
+  // The stored id of this environment's record (empty: none yet). An id
+  // under the earlier shared key is carried over when this environment's
+  // stored tokens were issued for it.
   static std::string StoredID();
+  // "{0}-UserIDSaveKey" for the app's environment.
+  static std::string StoredIDKey();
 
   static void UpdateNickname(const std::string& nickname);
   static void UpdateIconID(const std::string& ID);

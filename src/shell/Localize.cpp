@@ -6,7 +6,7 @@
 #include "platform/AppManager.h"
 
 bool LanguageToggleRequested() {
-  return AppManager::Environment() != Const::Environment::Production && Input::GetKeyDown(Key::C);
+  return AppManager::DevelopmentAidsShown() && Input::GetKeyDown(Key::C);
 }
 
 void LocalizeText::Awake() {

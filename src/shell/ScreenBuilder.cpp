@@ -141,7 +141,14 @@ struct Builder {
   static void Make(Node* n, const Element& e);
 };
 
-Node* Add(Node* parent, const Element& e) { return Builder::Build(parent, e, Kind::Stack); }
+// A parent built elsewhere is a row, column or grid when it carries that layout.
+Node* Add(Node* parent, const Element& e) {
+  Kind kind = Kind::Stack;
+  if (parent->GetComponent<HorizontalLayout>()) kind = Kind::Row;
+  if (parent->GetComponent<VerticalLayout>()) kind = Kind::Column;
+  if (parent->GetComponent<GridLayout>()) kind = Kind::Grid;
+  return Builder::Build(parent, e, kind);
+}
 
 void Fill(Node* root, const Element& e) { Builder::Make(root, e); }
 
@@ -190,7 +197,8 @@ void Builder::Make(Node* n, const Element& e) {
     }
     case Kind::Label:
       MakeText(n, e.caption_, e.font_ > 0 ? e.font_ : theme.font.body,
-               e.hasTextColor_ ? e.textColor_ : theme.color.ink, e.aligned_ ? e.align_ : TextAnchor::MiddleCenter);
+               e.hasTextColor_ ? e.textColor_ : theme.color.ink, e.aligned_ ? e.align_ : TextAnchor::MiddleCenter)
+          ->wrap = !e.singleLine_;
       break;
     case Kind::Button: {
       auto* image = n->AddComponent<::Image>();

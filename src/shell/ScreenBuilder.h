@@ -87,6 +87,8 @@ class Element {
   // Lets touches through an image or a container's background (labels
   // always do).
   Element& PassTouches(bool on = true) { passTouches_ = on; return *this; }
+  // A label that never wraps (it may run past its box).
+  Element& SingleLine() { singleLine_ = true; return *this; }
   // For text fields: the longest text in code points.
   Element& Limit(int codePoints) { limit_ = codePoints; return *this; }
   // A label's, button's or toggle's caption; a text field's first text.
@@ -137,6 +139,7 @@ class Element {
   std::function<void()> onTap_;
   bool active_ = true;
   bool passTouches_ = false;
+  bool singleLine_ = false;
   int limit_ = 0;
   std::function<std::unique_ptr<Node>()> slotBuilder_;
   std::vector<std::function<void(Node*)>> extras_;
@@ -161,7 +164,8 @@ Element Slot(std::string name, std::function<std::unique_ptr<Node>()> build);
 
 // A detached root filling its parent, for a view or dialog template.
 std::unique_ptr<Node> Root(std::string name);
-// Builds `element` as a child of `parent` and returns its node.
+// Builds `element` as a child of `parent` and returns its node; in a parent
+// with a row, column or grid layout it is sized as that parent's child.
 Node* Add(Node* parent, const Element& element);
 // Makes `root` itself the element (its layout, background and children),
 // for a root that already carries its view or dialog component.

@@ -103,11 +103,12 @@ struct Theme {
     float nameHeight = 56;
     float levelHeight = 44;
     float gaugeHeight = 24;
-    float shoutHeight = 120;
+    float shoutHeight = 200;
     float countDownHeight = 320;
     float progressCell = 120;
     float progressRow = 70;
     float shaderAlpha = 0.35f;
+    Color gaugeTrack{0, 0, 0, 0.18f};
   } main;
 
   static const Theme& Current();

@@ -24,6 +24,9 @@ class ViewCatalog {
   // A view template, appended to the view manager's list when the scene is
   // built (and at once when the manager already runs).
   static void AddView(NodeTemplate viewTemplate);
+  // A dialog template of a screen library, added to the dialog manager's
+  // list when the scene is built (and at once when the manager already runs).
+  static void AddDialog(NodeTemplate dialogTemplate);
   // A launcher button.
   static void AddEntry(std::string label, std::function<void()> onTap);
   template <typename T>
@@ -34,5 +37,6 @@ class ViewCatalog {
 
   static const std::vector<NodeTemplate>& Views();
   static const std::vector<Entry>& Entries();
+  static const std::vector<NodeTemplate>& Dialogs();
   static void ResetForTests();
 };

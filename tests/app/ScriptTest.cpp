@@ -1,6 +1,7 @@
 // The script runner of `brickfield --script` on the real client scene
 // (headless, fake transport), its language, and the client's command line.
 
+#include <algorithm>
 #include <sstream>
 
 #include "ClientSceneFixture.h"

@@ -50,7 +50,7 @@ TEST_F(Wiring, FirstStartCreatesTheRecordBehindTheWaitingDialog) {
   Run(0.5);
   ASSERT_TRUE(User::Self);
   EXPECT_EQ(User::Self->id, "player-1");
-  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "player-1");
+  EXPECT_EQ(StoredSettings::GetString(User::StoredIDKey()), "player-1");
   EXPECT_FALSE(ModalManager::IsOpened());
   using E = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(Events(AnalyticsLines()), (E{{"sign_up", "player-1"}, {"login", "player-1"}}));
@@ -91,7 +91,7 @@ TEST_F(Wiring, ServiceFailureShowsTheErrorAndRetriesOnlyAfterTheDialogCloses) {
   transport.Answer(200, apptest::Envelope("player-2"));
   Run(0.5);
   ASSERT_TRUE(User::Self);
-  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "player-2");
+  EXPECT_EQ(StoredSettings::GetString(User::StoredIDKey()), "player-2");
   EXPECT_FALSE(ModalManager::IsOpened());
 }
 

@@ -107,9 +107,18 @@ nlohmann::json Scenario::StoredSettings(const std::filesystem::path& dataFolder)
 }
 
 std::string Scenario::StoredId(const std::filesystem::path& dataFolder) const {
+  // Kept per environment: "{environment}-UserIDSaveKey".
   nlohmann::json s = StoredSettings(dataFolder);
-  for (const auto* j : {&s, s.contains("strings") ? &s["strings"] : nullptr})
-    if (j && j->contains("UserIDSaveKey") && (*j)["UserIDSaveKey"].is_string()) return (*j)["UserIDSaveKey"];
+  const std::string suffix = "-UserIDSaveKey";
+  for (const auto* j : {&s, s.contains("strings") ? &s["strings"] : nullptr}) {
+    if (!j || !j->is_object()) continue;
+    for (auto it = j->begin(); it != j->end(); ++it) {
+      const std::string& key = it.key();
+      if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+          it->is_string())
+        return it->get<std::string>();
+    }
+  }
   return "";
 }
 

@@ -1,5 +1,7 @@
 // Whole-game scenarios: the real client driven by a script
 // (`brickfield --headless --script FILE`) against a real brickfield-server.
+#include <algorithm>
+
 #include "Scenario.h"
 
 namespace {
@@ -14,7 +16,8 @@ until-state /record/level 1 20
 until-state /dialogs [] 5
 expect-state /record/exp 0
 state
-)");
+)",
+                       {"--language", "ja"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   ASSERT_EQ(run.lines.size(), 4u) << run.out;
   for (const auto& line : run.lines) EXPECT_TRUE(line.value("ok", false)) << line.dump();
@@ -27,6 +30,9 @@ state
   EXPECT_FALSE(state["record"].contains("salt"));
   EXPECT_EQ(state["view"], "ShellView");
   EXPECT_EQ(state["dialogs"], json::array());
+  // --language ja: the launcher speaks Japanese whatever the machine's locale.
+  const json& texts = state["texts"];
+  EXPECT_NE(std::find(texts.begin(), texts.end(), json("ダイアログと画面切り替えの確認")), texts.end()) << texts.dump();
   EXPECT_EQ(Events(ClientData()), (std::vector<std::pair<std::string, std::string>>{{"sign_up", id}, {"login", id}}));
   // Nothing went to the default folder.
   EXPECT_FALSE(std::filesystem::exists(Folder() / "xdg" / "brickfield"));
@@ -135,6 +141,8 @@ TEST_F(Scripted, StandardInputIsReadLineByLine) {
   // The scene's first frame, then three more, at 60 a second.
   EXPECT_NEAR(lines[0]["time"].get<double>(), 4.0 / 60, 1e-3);
   EXPECT_EQ(lines[1]["state"]["view"], "ShellView");
+  // The clock started where --clock put it; four frames later it reads so.
+  EXPECT_EQ(lines[1]["state"]["clock"], "2027-03-23T12:00:00.067Z");
 }
 
 }  // namespace

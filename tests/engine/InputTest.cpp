@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,51 @@ TEST_F(InputFixture, DragEventsInOrderAndClickOnlyWhenReleasedOnTheSameHandler) 
   g_events.clear();
   backend.DragFromTo(engine, {0, 300}, {5, 300}, 1);
   EXPECT_EQ(g_events, (std::vector<std::string>{"Piece.down", "Piece.up", "Piece.click"}));
+}
+
+TEST_F(InputFixture, WithoutMultiTouchASecondFingerIsIgnoredUntilLifted) {
+  Node* a = Box(engine.Root(), "A", {-200, 0}, {100, 100});
+  a->AddComponent<Probe>();
+  Node* b = Box(engine.Root(), "B", {200, 0}, {100, 100});
+  b->AddComponent<Probe>();
+  using P = InputEvent::Type;
+  // Finger 0 drags A; finger 1 goes down on B and moves while 0 is held.
+  auto twoFingers = [&] {
+    a->SetLocalPosition({-200, 0});
+    b->SetLocalPosition({200, 0});
+    g_events.clear();
+    backend.Inject(InputEvent::Pointer(P::PointerDown, {-200, 0}, 0));
+    backend.Inject(InputEvent::Pointer(P::PointerDown, {200, 0}, 1));
+    backend.RunFrames(engine, 1);
+    for (int i = 1; i <= 3; ++i) {
+      backend.Inject(InputEvent::Pointer(P::PointerMove, {-200, 40.0f * i}, 0));
+      backend.Inject(InputEvent::Pointer(P::PointerMove, {200, 40.0f * i}, 1));
+      backend.RunFrames(engine, 1);
+    }
+    backend.Inject(InputEvent::Pointer(P::PointerUp, {-200, 120}, 0));
+    backend.RunFrames(engine, 1);
+    // Finger 1 is still down after 0 lifted: it stays ignored to its end.
+    backend.Inject(InputEvent::Pointer(P::PointerMove, {200, 160}, 1));
+    backend.Inject(InputEvent::Pointer(P::PointerUp, {200, 160}, 1));
+    backend.RunFrames(engine, 1);
+    std::vector<std::string> b;
+    for (const auto& e : g_events)
+      if (e.rfind("B.", 0) == 0) b.push_back(e);
+    return b;
+  };
+  ASSERT_TRUE(engine.Events().multiTouchEnabled);
+  EXPECT_EQ(twoFingers(), (std::vector<std::string>{"B.down", "B.begin", "B.drag", "B.drag", "B.drag", "B.drag",
+                                                    "B.up", "B.click", "B.end"}));
+  engine.Events().multiTouchEnabled = false;
+  EXPECT_EQ(twoFingers(), std::vector<std::string>{});
+  EXPECT_NE(std::find(g_events.begin(), g_events.end(), "A.end"), g_events.end());
+  EXPECT_EQ(b->WorldPosition(), (Vec2{200, 0}));
+  // One finger at a time still works, whatever its number.
+  g_events.clear();
+  backend.Inject(InputEvent::Pointer(P::PointerDown, {200, 0}, 1));
+  backend.Inject(InputEvent::Pointer(P::PointerUp, {200, 0}, 1));
+  backend.RunFrames(engine, 1);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"B.down", "B.up", "B.click"}));
 }
 
 TEST_F(InputFixture, DragStartingOnAButtonInsideAScrollViewScrollsAndCancelsTheClick) {

@@ -150,6 +150,15 @@ TEST(ScreenShape, TabletsFitMostlyTheHeightAndDropSideInsets) {
   EXPECT_EQ(scaler->CanvasSizeFor({1080, 1920}), Vec2(1080, 1920));
 }
 
+TEST(DevelopmentAids, ShownOutsideProductionOnly) {
+  EXPECT_TRUE(AppManager::DevelopmentAidsShownIn(Const::Environment::Develop));
+  EXPECT_TRUE(AppManager::DevelopmentAidsShownIn(Const::Environment::Staging));
+  EXPECT_FALSE(AppManager::DevelopmentAidsShownIn(Const::Environment::Production));
+  EXPECT_EQ(AppManager::DevelopmentAidsShown(), AppManager::Environment() != Const::Environment::Production);
+  Dev::ResetForTests();
+  EXPECT_EQ(Dev::Enabled(), AppManager::DevelopmentAidsShown());
+}
+
 TEST(DevLog, WritesOnlyOutsideProductionAndCarriesPuzzleMessages) {
   std::vector<std::string> lines;
   Debug::SetSink([&](LogLevel, const std::string& m) { lines.push_back(m); });

@@ -243,7 +243,7 @@ TEST_F(FieldTest, OpponentPiecesReactToTheOpponentList) {
   EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(FieldTest, DevelopmentAidsOnlyInDevelop) {
+TEST_F(FieldTest, DevelopmentAidsOnlyOutsideProduction) {
   Install(GeneratedStage());
   backend.PressKey(*engine, Key::Space);
   ASSERT_TRUE(field->debugButton);

@@ -21,6 +21,7 @@
 #include "playfield/BasePanel.h"
 #include "playfield/Block.h"
 #include "playfield/Board.h"
+#include "services/User.h"
 #include "playfield/PlayfieldBuilder.h"
 #include "engine/Resources.h"
 #include "playfield/FieldEvents.h"
@@ -71,6 +72,7 @@ inline void ResetPlayfieldStatics() {
   StageManager::isDevelopEnvironment = [] { return false; };
   AudioManager::ResetForTests();
   Board::ResetForTests();
+  User::ResetForTests();
   Resources::ResetForTests();
   SoloPlayDataBase::ResetForTests();
   Input::ResetForTests();
@@ -84,6 +86,24 @@ inline void InstallAudioManager(Engine& engine) {
   audio->AddComponent<AudioManager>();
   audio->AddComponent<FieldFeedback>();
 }
+
+// A headless engine with the audio manager (effects captured), for a screen
+// that hosts the field; the statics are reset around each test.
+struct ScreenFixture : ::testing::Test {
+  HeadlessBackend backend;
+  std::unique_ptr<Engine> engine;
+  void SetUp() override {
+    ResetPlayfieldStatics();
+    InstallAudioCapture();
+    engine = std::make_unique<Engine>(backend);
+    InstallAudioManager(*engine);
+  }
+  void TearDown() override {
+    engine.reset();
+    RemoveAudioCapture();
+    ResetPlayfieldStatics();
+  }
+};
 
 struct PlayfieldFixture : ::testing::Test {
   HeadlessBackend backend;

@@ -8,6 +8,7 @@
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleCheck.h"
 #include "puzzle/PuzzleRule.h"
+#include "puzzle/RandomMatchPuzzleData.h"
 #include "puzzle/StageGenerator.h"
 
 namespace {
@@ -187,6 +188,34 @@ TEST(StageGenerator, RejectedAttemptsEndInTheFailureAfterAThousand) {
     EXPECT_THROW(StageGenerator().GenerateStage(p, true), std::invalid_argument);
 }
 
+TEST(StageGenerator, ImpossibleParametersAreNamed) {
+  // Every set the game uses can succeed.
+  std::vector<PuzzleParameter> used;
+  for (const PuzzlePackage* package : {&RandomMatchPuzzleData::goodQuestionForest, &RandomMatchPuzzleData::biggerIsBetter})
+    for (const PuzzleParameter& p : package->MainAndSuddenDeathParameters()) used.push_back(p);
+  for (int pieces = 3; pieces <= 7; ++pieces)
+    for (int decoys = 0; decoys <= 2; ++decoys) used.emplace_back(8, 8, pieces, 3, 6, 1, decoys);  // solo stages
+  for (const PuzzleParameter& p : used) {
+    EXPECT_EQ(StageGenerator::ImpossibleParameters(p.MaxRow, p.MaxColumn, p.PieceNumber, p.MinBlocksOfPiece,
+                                                   p.MaxBlocksOfPiece, p.DummyPieceNumber),
+              "")
+        << p.PieceNumber << " " << p.MinBlocksOfPiece << ".." << p.MaxBlocksOfPiece;
+  }
+  struct Case {
+    int maxRow, maxColumn, pieces, minBlocks, maxBlocks, decoys;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 2, 2, 0, "a field of at most 1 row and 1 column (1 cell) is too small for one piece of 2 cells"},
+      {3, 2, 2, 4, 6, 0, "2 pieces of at least 4 cells need 8 cells, more than a field of at most 2 rows and 3 columns (6 cells) holds"},
+      {8, 8, 4, 2, 3, 0, "4 pieces and 0 decoys must all be different shapes, but there are only 3 shapes of 2 to 3 cells"},
+      {8, 8, 1, 2, 2, 1, "1 piece and 1 decoy must all be different shapes, but there is only 1 shape of 2 cells"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StageGenerator::ImpossibleParameters(c.maxRow, c.maxColumn, c.pieces, c.minBlocks, c.maxBlocks, c.decoys),
+              c.text);
+}
+
 TEST(StageGenerator, FailureTextsNameEachRejection) {
   // Over many attempts of a demanding set, the judgement's texts all occur.
   Random::InitState(77);
@@ -299,4 +328,20 @@ TEST(StageGenerator, SelectBlockMapsTheDrawOntoInsertionOrder) {
   int first = 0;
   for (int i = 0; i < 2000; ++i) first += StageGenerator::SelectBlock(two) == 0;
   EXPECT_NEAR(first, 1000, 150);
+}
+
+TEST(StageGenerator, AGeneratorOnAStreamOfItsOwnMakesTheSamePuzzleAndLeavesTheSharedGeneratorAlone) {
+  const PuzzleParameter p = RandomMatchPuzzleData::puzzlePackageList[0]->MainAndSuddenDeathParameters()[0];
+  Random::InitState(2024);
+  StageGenerator shared;
+  shared.GenerateStage(p, true);
+  const auto expected = shared.MakePuzzleData()->BombDistributionTable->Cells();
+  Random::InitState(99);
+  const Random::State before = Random::GetState();
+  RandomStream stream(2024);
+  StageGenerator own(stream);
+  own.GenerateStage(p, true);
+  EXPECT_EQ(own.MakePuzzleData()->BombDistributionTable->Cells(), expected);
+  const Random::State after = Random::GetState();
+  EXPECT_TRUE(after.s0 == before.s0 && after.s3 == before.s3);
 }

@@ -4,8 +4,10 @@
 #include <random>
 #include <set>
 
+#include "engine/Random.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleRule.h"
+#include "puzzle/StageGenerator.h"
 #include "puzzle/StageSolver.h"
 #include "puzzle/TutorialPuzzles.h"
 #include "support/RandomPuzzles.h"
@@ -153,6 +155,31 @@ StageSolver TutorialSolver(int index) {
   return solver;
 }
 
+// The table cut down to the rows and columns holding playable cells, as the
+// generator cuts its shape out: fields of every width and height up to 8.
+StageSolver Trimmed(const StageSolver& s) {
+  const IntTable& t = *s.stageWithMines;
+  int r0 = t.Rows(), r1 = -1, c0 = t.Cols(), c1 = -1;
+  for (int r = 0; r < t.Rows(); ++r)
+    for (int c = 0; c < t.Cols(); ++c)
+      if (t(r, c) >= 0) r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
+  if (r1 < 0) return s;
+  IntTable cut(r1 - r0 + 1, c1 - c0 + 1);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) cut(r - r0, c - c0) = t(r, c);
+  return StageSolver(s.pieceNames, std::make_shared<IntTable>(cut));
+}
+
+// Same answers in the same order as the literal search, and the count (so
+// Are5Answer) the full enumeration gives.
+void ExpectLiteral(StageSolver solver) {
+  solver.SolvePuzzle();
+  ExpectSameAnswers(solver.answers, ReferenceSolver(solver).Solve());
+  std::size_t all = CountAllTilings(solver);
+  EXPECT_EQ(solver.answers.size(), std::min<std::size_t>(all, 5));
+  EXPECT_EQ(solver.Are5Answer(), all >= 5);
+}
+
 }  // namespace
 
 TEST(StageSolver, AnswersComeOutInTheOrderOfTheLiteralSearch) {
@@ -293,4 +320,80 @@ TEST(StageSolver, CountDifferentPiecesComparesRegions) {
 
   EXPECT_TRUE(StageSolver::IsMapFilled(IntTable(2, 3, -1)));
   EXPECT_FALSE(StageSolver::IsMapFilled(rowMap));
+}
+
+TEST(StageSolver, LiteralOrderOnEveryKindOfField) {
+  struct Case {
+    const char* name;
+    RandomPuzzleShape shape;
+    int puzzles;
+  };
+  // 8 x 8 fields use one word per field (rows and columns up to the word's
+  // edges); the 9 x 9 ones take the general search.
+  const Case cases[] = {
+      {"8x8, 7 pieces of 3-6, 2 mines, 1 decoy", {8, 7, 3, 6, 2, 1}, 60},
+      {"8x8, 7 pieces of 3-6, 1 mine, 1 decoy", {8, 7, 3, 6, 1, 1}, 60},
+      {"8x8, 8 small pieces, 3 decoys", {8, 8, 2, 4, 2, 3}, 60},
+      {"7x7, 6 pieces of 2-6, 3 mines", {7, 6, 2, 6, 3, 2}, 60},
+      {"9x9, 7 pieces of 3-6, 2 mines", {9, 7, 3, 6, 2, 1}, 30},
+  };
+  std::mt19937 rng(20261223);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 0; n < c.puzzles; ++n) {
+      SCOPED_TRACE("puzzle " + std::to_string(n));
+      StageSolver whole = MakeRandomPuzzle(rng, c.shape);
+      ExpectLiteral(whole);
+      ExpectLiteral(Trimmed(whole));
+    }
+  }
+}
+
+TEST(StageSolver, LiteralOrderWithARepeatedShape) {
+  // The same shape twice: the literal search counts a tiling whose two
+  // copies exchange their regions as one answer.
+  std::mt19937 rng(99);
+  int usingRepeated = 0;
+  for (int n = 0; n < 80; ++n) {
+    StageSolver s = Trimmed(MakeRandomPuzzle(rng, {6, 5, 2, 4, 2, 0}));
+    PieceList pieces = s.pieceNames;
+    const PiecePtr repeated = pieces[static_cast<std::size_t>(n) % pieces.size()];
+    pieces.insert(pieces.begin() + static_cast<long>(static_cast<std::size_t>(n) % (pieces.size() + 1)), repeated);
+    StageSolver twice(pieces, s.stageWithMines);
+    SCOPED_TRACE("puzzle " + std::to_string(n));
+    twice.SolvePuzzle();
+    ExpectSameAnswers(twice.answers, ReferenceSolver(twice).Solve());
+    for (const auto& a : twice.answers)
+      usingRepeated += std::any_of(a.begin(), a.end(), [&](const PlacedPiece& e) { return e.x != -1 && e.piece == repeated; });
+  }
+  EXPECT_GT(usingRepeated, 10);
+}
+
+TEST(StageSolver, LiteralOrderOnGeneratorCandidates) {
+  // Every candidate the generator hands the solver, accepted or not, with
+  // the match and the solo parameters.
+  struct Case {
+    PuzzleParameter p;
+    bool permitSingle;
+  };
+  const Case cases[] = {{PuzzleParameter(8, 8, 5, 3, 5, 2, 0), true},
+                        {PuzzleParameter(8, 8, 4, 5, 6, 2, 1), true},
+                        {PuzzleParameter(8, 8, 7, 3, 6, 1, 1), false}};
+  int solved = 0;
+  for (const Case& c : cases) {
+    Random::InitState(4242);
+    StageGenerator g;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+      try {
+        g.TryGenerateStage(c.p.MaxRow, c.p.MaxColumn, c.p.PieceNumber, c.p.MinBlocksOfPiece, c.p.MaxBlocksOfPiece,
+                           c.p.MaxMineNumber, c.p.DummyPieceNumber, c.permitSingle);
+      } catch (const StageGenerationError&) {
+      }
+      if (!g.solver) continue;
+      ++solved;
+      SCOPED_TRACE("candidate " + std::to_string(solved));
+      ExpectSameAnswers(g.solver->answers, ReferenceSolver(*g.solver).Solve());
+    }
+  }
+  EXPECT_GT(solved, 30);
 }

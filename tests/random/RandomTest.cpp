@@ -88,3 +88,14 @@ TEST(Random, IntegerDrawsAreUniform) {
   for (int i = 0; i < 40000; ++i) ++pairs[static_cast<std::size_t>(Random::Range(0, 2) * 2 + Random::Range(0, 2))];
   for (int p : pairs) EXPECT_NEAR(p, 10000, 500);
 }
+
+TEST(RandomStream, AStreamOfItsOwnDrawsTheSameSequenceAndLeavesTheSharedOneAlone) {
+  Random::InitState(42);
+  const Random::State before = Random::GetState();
+  RandomStream stream(7);
+  std::vector<int> own;
+  for (int i = 0; i < 50; ++i) own.push_back(stream.Range(0, 1000));
+  EXPECT_EQ(Random::GetState().s3, before.s3);  // untouched
+  Random::InitState(7);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(Random::Range(0, 1000), own[static_cast<std::size_t>(i)]) << i;
+}

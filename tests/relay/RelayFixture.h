@@ -137,10 +137,16 @@ inline bool ConnectAll(const std::vector<TestClient*>& clients) {
 }
 
 // A bare synchronous WebSocket peer for sending what a well-behaved client never would.
+// `receiveBuffer` > 0 shrinks the socket's receive buffer (a client that
+// reads slowly fills the server's queue sooner).
 struct RawPeer {
-  explicit RawPeer(unsigned short port) : ws(ioc) {
+  explicit RawPeer(unsigned short port, int receiveBuffer = 0) : ws(ioc) {
     namespace asio = boost::asio;
     auto& sock = boost::beast::get_lowest_layer(ws);
+    if (receiveBuffer > 0) {
+      sock.socket().open(asio::ip::tcp::v4());
+      sock.socket().set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    }
     sock.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     sock.expires_after(std::chrono::seconds(5));
     ws.handshake("127.0.0.1", "/relay");
@@ -149,9 +155,12 @@ struct RawPeer {
   void Send(const std::string& text) { ws.write(boost::asio::buffer(text)); }
   // Next message, or "" when the connection ended (error in `ec`).
   std::string Read(boost::beast::error_code& ec) {
+    // Asynchronous, because the stream's expiry applies to asynchronous reads only.
     boost::beast::flat_buffer buffer;
     boost::beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
-    ws.read(buffer, ec);
+    ws.async_read(buffer, [&](boost::beast::error_code e, std::size_t) { ec = e; });
+    ioc.restart();
+    ioc.run();
     return ec ? "" : boost::beast::buffers_to_string(buffer.data());
   }
   nlohmann::json ReadJson() {

@@ -17,22 +17,8 @@
 
 namespace {
 
-struct PracticeTest : ::testing::Test {
-  HeadlessBackend backend;
-  std::unique_ptr<Engine> engine;
+struct PracticeTest : ScreenFixture {
   PracticeView* view = nullptr;
-
-  void SetUp() override {
-    ResetPlayfieldStatics();
-    InstallAudioCapture();
-    engine = std::make_unique<Engine>(backend);
-    InstallAudioManager(*engine);
-  }
-  void TearDown() override {
-    engine.reset();
-    RemoveAudioCapture();
-    ResetPlayfieldStatics();
-  }
   void Open() {
     view = engine->Root()->AddChild(PracticeView::Build())->GetComponent<PracticeView>();
     backend.RunFrames(*engine, 2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -70,6 +71,10 @@ TEST_F(WindowTest, ClientStartsAndItsScreenshotShowsTheScreen) {
   ASSERT_EQ(state["dialogs"].size(), 1u) << state.dump();
   EXPECT_EQ(state["dialogs"][0]["name"], "MessageModal");
   EXPECT_EQ(state["view"], "ShellView");
+  // --language en beats the window's locale.
+  const auto& texts = state["texts"];
+  EXPECT_NE(std::find(texts.begin(), texts.end(), nlohmann::json("Dialogs and view transitions")), texts.end())
+      << texts.dump();
 
   for (const char* name : {"data/scripted.png", "last.png"}) {
     SCOPED_TRACE(name);
@@ -84,6 +89,14 @@ TEST_F(WindowTest, ClientStartsAndItsScreenshotShowsTheScreen) {
   }
 }
 #endif
+
+TEST_F(WindowTest, TheDisplayStaysAwakeWhileTheGameRuns) {
+  SdlWindowOptions options;
+  options.hidden = true;
+  SdlBackend backend(options);
+  ASSERT_TRUE(backend.Ok()) << backend.Error();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+}
 
 TEST_F(WindowTest, MouseAndTouchArriveInCanvasCoordinates) {
   SdlWindowOptions options;

@@ -8,7 +8,8 @@ std::chrono::system_clock::time_point Utc(int year, unsigned month, unsigned day
   return d + hours(hour) + minutes(minute) + seconds(second);
 }
 
-TestServer::TestServer(std::shared_ptr<server::Store> store, server::WebServiceOptions options, std::size_t bodyLimit)
+TestServer::TestServer(std::shared_ptr<server::Store> store, server::WebServiceOptions options, std::size_t bodyLimit,
+                       server::ListenerOptions lo)
     : seconds_(std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count()) {
@@ -25,15 +26,18 @@ TestServer::TestServer(std::shared_ptr<server::Store> store, server::WebServiceO
                                             {"relay_matching", "6"}};
   }
   service_ = std::make_shared<server::WebService>(std::move(store), std::move(options));
-  server::ListenerOptions lo;
   lo.bodyLimit = bodyLimit;
   auto service = service_;
   listener_ = std::make_shared<server::Listener>(
       ioc_, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
-      [service](const server::Request& r, const server::tcp::endpoint& e) { return service->Handle(r, e); }, lo);
+      server::AsyncHttpHandler(
+          [service](const server::Request& r, const server::tcp::endpoint& e, server::Reply reply) {
+            service->HandleAsync(r, e, std::move(reply));
+          }),
+      lo);
   port_ = listener_->Port();
   listener_->Run();
-  for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { ioc_.run(); });
+  for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { server::RunIoContext(ioc_); });
 }
 
 TestServer::~TestServer() {

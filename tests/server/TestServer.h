@@ -16,8 +16,9 @@ class TestServer {
   static constexpr const char* kAppKey = "test-app-proof-key-0123456789";
 
   // `options.appProofKey` and `options.clock` are filled in here.
+  // `listenerOptions.bodyLimit` is replaced by `bodyLimit`.
   TestServer(std::shared_ptr<server::Store> store, server::WebServiceOptions options = {},
-             std::size_t bodyLimit = 256 * 1024);
+             std::size_t bodyLimit = 256 * 1024, server::ListenerOptions listenerOptions = {});
   ~TestServer();
 
   unsigned short Port() const { return port_; }
@@ -28,6 +29,7 @@ class TestServer {
     seconds_ = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
   }
   void Advance(std::chrono::seconds by) { seconds_ += by.count(); }
+  server::Listener& Listener() { return *listener_; }
 
  private:
   std::atomic<long long> seconds_;

@@ -121,6 +121,26 @@ TEST_F(ConfigTest, BadInputStopsWithAMessage) {
   EXPECT_NE(err.find("--database"), std::string::npos);
 }
 
+TEST_F(ConfigTest, ListenerLimitsAreReadAndCheckedForRange) {
+  server::ServerConfig config;
+  ASSERT_FALSE(Parse({"--config", Write("l.json", R"({"header_limit": 8192, "header_timeout_ms": 2500,
+      "request_timeout_ms": 20000, "max_connections": 500, "max_connections_per_address": 16,
+      "proof_replay_entries": 5000})")},
+                     config));
+  EXPECT_EQ(config.headerLimit, 8192u);
+  EXPECT_EQ(config.headerTimeoutMs, 2500);
+  EXPECT_EQ(config.requestTimeoutMs, 20000);
+  EXPECT_EQ(config.maxConnections, 500u);
+  EXPECT_EQ(config.maxConnectionsPerAddress, 16u);
+  EXPECT_EQ(config.proofReplayEntries, 5000u);
+  for (const char* bad : {R"({"header_limit": 10})", R"({"header_timeout_ms": 0})", R"({"max_connections": -1})",
+                          R"({"proof_replay_entries": "many"})"}) {
+    server::ServerConfig other;
+    std::string err;
+    EXPECT_EQ(Parse({"--config", Write("bad-limit.json", bad)}, other, &err), 2) << bad;
+  }
+}
+
 TEST_F(ConfigTest, AMissingKeyIsMadeOnceAndKeptPrivate) {
   server::ServerConfig config;
   config.dataDir = (dir_ / "data").string();

@@ -131,7 +131,7 @@ TEST_P(ContractTest, CreateRestartUpdateAndAnotherPlayersRecord) {
   User::Initialize();
   ASSERT_TRUE(RunUntil([] { return User::Self.has_value(); }));
   std::string id = User::Self->id;
-  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), id);
+  EXPECT_EQ(StoredSettings::GetString(User::StoredIDKey()), id);
   EXPECT_FALSE(User::Self->salt.empty());
   EXPECT_FALSE(User::Self->rating.rankingTerm.empty());
   EXPECT_TRUE(StoredSettings::HasKey(Const::SaveKeys::ServiceTokens()));

@@ -198,7 +198,9 @@ TEST(SaveKeys, EnvironmentNamedKeysShareOnlyTheVolume) {
   EXPECT_EQ(Const::SaveKeys::Stats(), "Develop-Stats");
   EXPECT_EQ(Const::SaveKeys::AudioVolume(), "Production-AudioVolume");
   EXPECT_EQ(Const::SaveKeys::ServiceTokens(), "Develop-ServiceTokens");
+  EXPECT_EQ(Const::SaveKeys::UserID(), "Develop-UserIDSaveKey");
   AppEnvironment::Set(Const::Environment::Staging);
+  EXPECT_EQ(Const::SaveKeys::UserID(), "Staging-UserIDSaveKey");
   EXPECT_EQ(Const::SaveKeys::IsReviewed(), "Staging-IsReviewed");
   AppEnvironment::Set(Const::Environment::Production);
   EXPECT_EQ(Const::SaveKeys::Stats(), "Production-Stats");

@@ -1,6 +1,11 @@
 // The player record's requests against a fake transport: start-up, the
 // error dialogs and their retries, updates, another player's record.
+#include <tuple>
+
 #include "ServiceTestSupport.h"
+#include "services/BadWordFilter.h"
+#include "services/DataManager.h"
+#include "services/SaveKeys.h"
 #include "engine/Application.h"
 #include "engine/JsonRecord.h"
 #include "services/RankingReceivedData.h"
@@ -34,7 +39,7 @@ TEST_F(UserTest, FirstStartCreatesTheRecordAndStoresItsId) {
   User::OnLogin += [&](const std::string& id) { logins.push_back(id); };
   int notices = 0;
   User::interruptedMatchNotice = [&] { ++notices; };
-  StoredSettings::SetString(User::UserIDSaveKey, "   ");  // blank counts as none
+  StoredSettings::SetString(User::StoredIDKey(), "   ");  // blank counts as none
   User::Initialize();
   EXPECT_TRUE(loadingOpen);
   Frames();
@@ -45,7 +50,7 @@ TEST_F(UserTest, FirstStartCreatesTheRecordAndStoresItsId) {
   Frames(2);
   ASSERT_TRUE(User::Self);
   EXPECT_EQ(User::Self->id, "id-1");
-  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "id-1");
+  EXPECT_EQ(StoredSettings::GetString(User::StoredIDKey()), "id-1");
   EXPECT_EQ(signups, std::vector<std::string>{"id-1"});
   EXPECT_EQ(logins, std::vector<std::string>{"id-1"});
   EXPECT_EQ(notices, 1);
@@ -75,11 +80,11 @@ TEST_F(UserTest, FailedOrUnreadableCreateShowsTheDialogAndRetriesOnClose) {
   transport.Answer(200, Envelope("id-2"));
   Frames(2);
   ASSERT_TRUE(User::Self);
-  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "id-2");
+  EXPECT_EQ(StoredSettings::GetString(User::StoredIDKey()), "id-2");
 }
 
 TEST_F(UserTest, StoredIdIsFetchedAndAnotherPlayersRecordDoesNotBecomeSelf) {
-  StoredSettings::SetString(User::UserIDSaveKey, "me");
+  StoredSettings::SetString(User::StoredIDKey(), "me");
   User::Initialize();
   Frames();
   EXPECT_EQ(transport.log[0].url, "http://127.0.0.1:8080/stg/user?id=me");
@@ -100,7 +105,7 @@ TEST_F(UserTest, StoredIdIsFetchedAndAnotherPlayersRecordDoesNotBecomeSelf) {
 }
 
 TEST_F(UserTest, UpdateSendsTheWholeRecordAndRetriesWithItsContinuation) {
-  StoredSettings::SetString(User::UserIDSaveKey, "me");
+  StoredSettings::SetString(User::StoredIDKey(), "me");
   User::Initialize();
   Frames();
   transport.Answer(200, Envelope("me"));
@@ -218,6 +223,173 @@ TEST_F(UserTest, RankingRequestCarriesThePlayersTermsAndReadsTheAnswer) {
   transport.Answer(200, R"({"users":"none"})");
   Frames(2);
   ASSERT_TRUE(failed);
+}
+
+}  // namespace
+
+namespace {
+
+std::string HeaderOf(const HttpRequest& r, const std::string& name) {
+  for (const auto& [n, v] : r.headers)
+    if (n == name) return v;
+  return "";
+}
+
+// Another build on the same machine: a new scene over the same settings,
+// with the static records of a fresh start.
+class EnvironmentTest : public UserTest {
+ protected:
+  void StartAs(Const::Environment environment) {
+    StopScene();
+    ApiManager::ResetForTests();
+    User::ResetForTests();
+    ServiceDialogs::ResetForTests();
+    loadingOpen = false;
+    ServicePresenter presenter;
+    presenter.showMessage = [this](const std::string& h, const std::string& b, std::function<void()> onClose) {
+      messages.push_back({h, b, std::move(onClose)});
+    };
+    presenter.openLoading = [this] { loadingOpen = true; };
+    presenter.closeLoading = [this] { loadingOpen = false; };
+    presenter.isLoadingOpen = [this] { return loadingOpen; };
+    ServiceDialogs::SetPresenter(presenter);
+    AppEnvironment::Set(environment);
+    transport = FakeTransport();
+    Http::SetTransport(&transport);
+    StartScene();
+    User::Initialize();
+    Frames();
+  }
+};
+
+TEST_F(EnvironmentTest, EachEnvironmentKeepsItsOwnIdBesideItsTokens) {
+  StartAs(Const::Environment::Develop);
+  ASSERT_EQ(transport.log.back().method, "POST");
+  transport.Answer(200, Envelope("dev-id"), {{"access-token", "t-dev"}, {"client", "c-dev"}, {"uid", "dev-id"}});
+  Frames(2);
+  EXPECT_EQ(StoredSettings::GetString("Develop-UserIDSaveKey"), "dev-id");
+
+  // A Staging build after it makes its own record instead of asking for the
+  // Develop one without its tokens (refused on every update, for ever).
+  StartAs(Const::Environment::Staging);
+  ASSERT_EQ(transport.log.size(), 1u);
+  EXPECT_EQ(transport.log[0].method, "POST");
+  EXPECT_TRUE(HeaderOf(transport.log[0], "access-token").empty());
+  transport.Answer(200, Envelope("stg-id"), {{"access-token", "t-stg"}, {"client", "c-stg"}, {"uid", "stg-id"}});
+  Frames(2);
+  EXPECT_EQ(StoredSettings::GetString("Staging-UserIDSaveKey"), "stg-id");
+
+  // Each build then fetches its own record with its own tokens.
+  for (auto [environment, id, token] : {std::tuple{Const::Environment::Develop, "dev-id", "t-dev"},
+                                        std::tuple{Const::Environment::Staging, "stg-id", "t-stg"}}) {
+    StartAs(environment);
+    ASSERT_EQ(transport.log.size(), 1u);
+    EXPECT_EQ(transport.log[0].url, std::string("http://127.0.0.1:8080/stg/user?id=") + id);
+    EXPECT_EQ(HeaderOf(transport.log[0], "access-token"), token);
+  }
+}
+
+TEST_F(EnvironmentTest, AnIdUnderTheEarlierSharedKeyIsKeptOnlyWithItsOwnTokens) {
+  StoredSettings::SetString(User::UserIDSaveKey, "old-id");
+  StoredSettings::SetString("Develop-ServiceTokens", R"({"access-token":"t","client":"c","uid":"old-id"})");
+  StartAs(Const::Environment::Develop);
+  EXPECT_EQ(transport.log.back().url, "http://127.0.0.1:8080/stg/user?id=old-id");
+  EXPECT_EQ(StoredSettings::GetString("Develop-UserIDSaveKey"), "old-id");
+  // Production holds no tokens for it: a record of its own.
+  StartAs(Const::Environment::Production);
+  EXPECT_EQ(transport.log.back().method, "POST");
+  EXPECT_EQ(StoredSettings::GetString(User::UserIDSaveKey), "old-id");  // never removed
+}
+
+TEST_F(UserTest, OneRequestFinishingLeavesTheSpinnerOfAnotherThatStillWaits) {
+  StoredSettings::SetString(User::StoredIDKey(), "me");
+  User::Initialize();
+  Frames();
+  transport.Answer(200, Envelope("me"));
+  Frames(2);
+  ASSERT_FALSE(loadingOpen);
+
+  // An update and a look at another player's record, both waiting.
+  User::UpdateNickname("A");
+  std::optional<User> other;
+  User::Get("them", [&](const User& u) { other = u; });
+  Frames();
+  EXPECT_TRUE(loadingOpen);
+  EXPECT_EQ(ServiceDialogs::LoadingHolders(), 2);
+  transport.Answer(200, Envelope("me", "A"));  // the update's answer
+  Frames(2);
+  EXPECT_TRUE(loadingOpen) << "the fetch still waits";
+  EXPECT_EQ(ServiceDialogs::LoadingHolders(), 1);
+  transport.Answer(200, Envelope("them"));
+  Frames(2);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(loadingOpen);
+
+  // A failure lets go of its own hold only.
+  User::UpdateNickname("B");
+  User::Get("them", nullptr);
+  Frames();
+  transport.Answer(500, "oops");  // the update fails: its error dialog
+  Frames(2);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(loadingOpen);
+  transport.Answer(200, Envelope("them"));
+  Frames(2);
+  EXPECT_FALSE(loadingOpen);
+}
+
+TEST(LoadingTickets, ADialogClosedByOthersIsNotReopenedByOldTickets) {
+  ServiceDialogs::ResetForTests();
+  bool open = false;
+  int opened = 0;
+  ServicePresenter p;
+  p.openLoading = [&] {
+    open = true;
+    ++opened;
+  };
+  p.closeLoading = [&] { open = false; };
+  p.isLoadingOpen = [&] { return open; };
+  ServiceDialogs::SetPresenter(p);
+  LoadingTicket a = ServiceDialogs::OpenLoading();
+  LoadingTicket b = ServiceDialogs::OpenLoading();
+  EXPECT_EQ(opened, 1);
+  open = false;  // a close-all took it
+  LoadingTicket c = ServiceDialogs::OpenLoading();
+  EXPECT_EQ(opened, 2);
+  ServiceDialogs::CloseLoading(a);  // of the first showing: nothing
+  ServiceDialogs::CloseLoading(b);
+  EXPECT_TRUE(open);
+  EXPECT_FALSE(a.Held());
+  ServiceDialogs::CloseLoading(c);
+  EXPECT_FALSE(open);
+  ServiceDialogs::CloseLoading(c);  // twice is harmless
+  ServiceDialogs::ResetForTests();
+}
+
+}  // namespace
+
+namespace {
+
+class SingleInstance : public test::ServiceScene {};
+
+TEST_F(SingleInstance, ASecondDataManagerOrBadWordFilterRemovesItself) {
+  StoredSettings::SetString(Const::SaveKeys::Stats(), R"({"name":"first","comment":"c","iconIndex":2})");
+  Node* root = Engine::Current()->Root();
+  auto* firstData = root->CreateChild("A")->AddComponent<DataManager>();
+  auto* firstFilter = root->Find("A")->AddComponent<BadWordFilter>();
+  Frames();
+  Node* b = root->CreateChild("B");
+  b->AddComponent<DataManager>();
+  b->AddComponent<BadWordFilter>();
+  Frames(2);
+  EXPECT_EQ(DataManager::I, firstData);
+  EXPECT_EQ(DataManager::Instance(), firstData);
+  EXPECT_EQ(BadWordFilter::I, firstFilter);
+  EXPECT_EQ(BadWordFilter::Instance(), firstFilter);
+  EXPECT_EQ(b->GetComponent<DataManager>(), nullptr);
+  EXPECT_EQ(b->GetComponent<BadWordFilter>(), nullptr);
+  EXPECT_EQ(firstData->playerStats.name, "first");
+  EXPECT_GT(firstFilter->manager.Size(), 0u);
 }
 
 }  // namespace

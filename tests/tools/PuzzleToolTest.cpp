@@ -109,6 +109,21 @@ TEST_F(PuzzleTool, HelpAndUsageErrors) {
       {"generate", "--params", "8,8,3,3,5,2,0", "--count", "0"},
       {"generate", "--params", "8,8,3,3,5,2,0", "--seed", "1.5"},
       {"generate", "--params", "8,8,3,3,5,2,0", "--bogus"},
+      // Values out of their ranges.
+      {"generate", "--params", "9,8,3,3,5,2,0"},
+      {"generate", "--params", "8,0,3,3,5,2,0"},
+      {"generate", "--params", "8,8,3,6,5,2,0"},
+      {"generate", "--params", "8,8,3,3,7,2,0"},
+      {"generate", "--params", "8,8,0,3,5,2,0"},
+      {"generate", "--params", "8,8,33,2,2,1,0"},
+      {"generate", "--params", "8,8,3,3,5,0,0"},
+      {"generate", "--params", "8,8,3,3,5,2,-1"},
+      {"package", "--seed-ms", "86400000"},
+      {"package", "--seed-ms", "-1"},
+      {"demo", "--seed-ms", "86400000"},
+      {"stage", "--term", "season", "--level", "1"},
+      {"stage", "--term", "202419", "--level", "0"},
+      {"stage", "--term", "202419", "--level", "first"},
       {"package", "--seed-ms", "soon"},
       {"package", "extra"},
       {"stage", "--level", "3"},
@@ -136,19 +151,53 @@ TEST_F(PuzzleTool, BadInputIsOneLineAndExitOne) {
       {{"exact-cover"}, "[]"},
       {{"check"}, tooBig.dump()},
       {{"check"}, "{\"maxRow\":1}"},
-      {{"generate", "--params", "9,8,3,3,5,2,0"}, ""},
-      {{"generate", "--params", "8,8,3,6,5,2,0"}, ""},
-      {{"generate", "--params", "1,1,1,2,2,1,0", "--seed", "1"}, ""},  // fails 1000 times
-      {{"package", "--seed-ms", "86400000"}, ""},
-      {{"package", "--seed-ms", "-1"}, ""},
-      {{"stage", "--term", "season", "--level", "1"}, ""},
-      {{"stage", "--term", "202419", "--level", "0"}, ""},
   };
   for (const auto& [args, input] : cases) {
     Result r = Run(args, input);
     EXPECT_EQ(r.status, 1) << args[0] << " " << input;
     EXPECT_EQ(r.ErrLines(), 1) << r.err;
     EXPECT_EQ(r.err.rfind("brickfield-puzzle: ", 0), 0u) << r.err;
+  }
+}
+
+TEST_F(PuzzleTool, ImpossibleGenerateParametersAreRefusedBeforeAnyAttempt) {
+  // Each refusal is one English line naming the reason; none starts the
+  // attempts (a 1 x 1 field used to run all 1000 and end in Japanese).
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"1,1,1,2,2,1,0", "too small for one piece of 2 cells"},
+      {"2,1,1,3,3,1,0", "too small for one piece of 3 cells"},
+      {"2,2,3,2,2,1,0", "3 pieces of at least 2 cells need 6 cells"},
+      {"8,8,20,4,6,2,0", "20 pieces of at least 4 cells need 80 cells"},
+      {"8,8,2,2,2,1,0", "there is only 1 shape of 2 cells"},
+      {"8,8,3,2,3,1,1", "3 pieces and 1 decoy must all be different shapes, but there are only 3 shapes of 2 to 3 cells"},
+  };
+  for (const auto& [params, reason] : cases) {
+    Result r = Run({"generate", "--params", params, "--seed", "1"});
+    EXPECT_EQ(r.status, 1) << params;
+    EXPECT_EQ(r.ErrLines(), 1) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  // Possible parameters that never give an accepted puzzle (one domino has
+  // one answer, and a single answer is not accepted) still run the attempts,
+  // and say so in English.
+  Result r = Run({"generate", "--params", "8,8,1,2,2,1,0", "--seed", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.ErrLines(), 1) << r.err;
+  EXPECT_NE(r.err.find("no candidate was accepted in 1000 attempts"), std::string::npos) << r.err;
+}
+
+TEST_F(PuzzleTool, APuzzleWithoutPlayableCellsIsBadInput) {
+  const std::string empty =
+      R"({"maxRow":2,"maxCol":2,"panelTypeArray":[false,false,false,false],"mineDistributionArray":[-1,-1,-1,-1],)"
+      R"("pieceNumberArray":[0])";
+  for (std::string command : {"solve", "exact-cover", "check"}) {
+    Result r = Run({command}, empty + (command == "check" ? R"(,"answersArray":[0,-1,-1]})" : "}"));
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "brickfield-puzzle: the puzzle has no playable cells\n") << command;
+    EXPECT_TRUE(r.out.empty()) << command;
   }
 }
 

@@ -24,6 +24,7 @@ Command CheckCommand() {
     std::string text, error;
     if (!ReadInput(args, text, error)) return InputError(error);
     auto puzzle = PuzzleDataToSend::FromJson(text, true).ToPuzzle();
+    RequirePlayableCells(*puzzle);
     PuzzleCheckResult result = CheckPuzzle(*puzzle);
     nlohmann::ordered_json out;
     out["answerCount"] = result.answerCount;

@@ -1,10 +1,12 @@
 #include "Command.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
+#include "puzzle/PuzzleData.h"
 #include "puzzle/PuzzleDataToSend.h"
 
-#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -73,5 +75,13 @@ std::shared_ptr<PuzzleData> ReadPuzzleWithoutAnswers(const std::vector<std::stri
   if (!ReadInput(files, text, error)) throw std::runtime_error(error);
   PuzzleDataToSend flat = PuzzleDataToSend::FromJson(text, false);
   flat.answersArray.clear();
-  return flat.ToPuzzle();
+  auto puzzle = flat.ToPuzzle();
+  RequirePlayableCells(*puzzle);
+  return puzzle;
+}
+
+void RequirePlayableCells(const PuzzleData& puzzle) {
+  const auto& cells = puzzle.BombDistributionTable->Cells();
+  if (std::none_of(cells.begin(), cells.end(), [](int v) { return v >= 0; }))
+    throw std::runtime_error("the puzzle has no playable cells");
 }

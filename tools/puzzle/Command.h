@@ -36,8 +36,12 @@ int ReadSeedMs(const Command& command, const std::vector<std::string>& args, boo
 bool ReadInput(const std::vector<std::string>& files, std::string& text, std::string& error);
 
 // The puzzle in FILE (or standard input), its answers left out. Throws on
-// a file that cannot be read or a text that is not a puzzle.
+// a file that cannot be read, a text that is not a puzzle, or a puzzle
+// without playable cells.
 std::shared_ptr<PuzzleData> ReadPuzzleWithoutAnswers(const std::vector<std::string>& files);
+// Throws when the puzzle has no playable cell: there is nothing to solve or
+// check, and the solver would report the empty covering as its one answer.
+void RequirePlayableCells(const PuzzleData& puzzle);
 
 // Registration of the commands (one file each).
 Command CatalogueCommand();

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "Command.h"
 #include "engine/Random.h"
@@ -16,10 +17,13 @@ Command GenerateCommand() {
       "                                  [--permit-single] [--seed N] [--count K]\n"
       "Generates K puzzles (default 1) and prints each as one JSON object per line, answers included.\n"
       "MAXROW bounds the columns and MAXCOLUMN the rows (1..8 each); pieces have MINBLOCKS..MAXBLOCKS\n"
-      "cells (2..6) and 1..MAXMINES mines; DUMMIES decoys are added. --permit-single accepts puzzles\n"
+      "cells (2 <= MINBLOCKS <= MAXBLOCKS <= 6) and 1..MAXMINES mines (MAXMINES >= 1); PIECES (1..32)\n"
+      "pieces make the puzzle and DUMMIES (0..32) decoys are added. --permit-single accepts puzzles\n"
       "with a single answer (as match puzzles do). --seed seeds the generator once before the first\n"
-      "puzzle; without it the seed comes from the system. Exit 1 when the parameters are impossible\n"
-      "or generation fails 1000 times in a row.\n";
+      "puzzle; without it the seed comes from the system. Values out of these ranges are usage errors\n"
+      "(exit 2). Exit 1 when no puzzle can come from the parameters (the pieces need more cells than\n"
+      "the field holds, or more different shapes than exist), refused before any attempt, or when\n"
+      "generation fails 1000 times in a row.\n";
   c.run = [c](const std::vector<std::string>& args) {
     std::vector<int> params;
     bool permitSingle = false, seeded = false;
@@ -49,12 +53,25 @@ Command GenerateCommand() {
       }
     }
     if (params.empty()) return UsageError(c, "--params is required");
-    StageGenerator::ValidateParameters(params[0], params[1], params[2], params[3], params[4], params[5], params[6]);
+    try {
+      StageGenerator::ValidateParameters(params[0], params[1], params[2], params[3], params[4], params[5], params[6]);
+    } catch (const std::invalid_argument& e) {
+      return UsageError(c, std::string("--params: ") + e.what());
+    }
+    const std::string impossible =
+        StageGenerator::ImpossibleParameters(params[0], params[1], params[2], params[3], params[4], params[6]);
+    if (!impossible.empty()) return InputError("generate: no puzzle can be made: " + impossible);
     if (!seeded) seed = static_cast<int>(std::random_device{}());
     Random::InitState(seed);
     for (int k = 0; k < count; ++k) {
       StageGenerator generator;
-      generator.GenerateStage(params[0], params[1], params[2], params[3], params[4], params[5], params[6], permitSingle);
+      try {
+        generator.GenerateStage(params[0], params[1], params[2], params[3], params[4], params[5], params[6],
+                                permitSingle);
+      } catch (const StageGenerationError&) {
+        return InputError("generate: no candidate was accepted in " + std::to_string(StageGenerator::MaxAttempts) +
+                          " attempts in a row (puzzle " + std::to_string(k + 1) + ")");
+      }
       std::cout << PuzzleDataToSend::FromPuzzle(*generator.MakePuzzleData()).ToJson() << "\n" << std::flush;
     }
     return 0;

@@ -10,8 +10,8 @@ int ReadSeedMs(const Command& c, const std::vector<std::string>& args, bool& giv
     if (args[i] == "--seed-ms" && i + 1 < args.size()) {
       if (!ParseInt32(args[++i], ms)) return UsageError(c, "--seed-ms takes an integer");
       if (ms < 0 || ms >= RandomMatchPuzzleData::MillisecondsPerDay)
-        return InputError("--seed-ms must be a time of day in milliseconds, 0 to 86399999 (got " +
-                          std::to_string(ms) + ")");
+        return UsageError(c, "--seed-ms must be a time of day in milliseconds, 0 to 86399999 (got " +
+                                 std::to_string(ms) + ")");
       given = true;
     } else {
       return UsageError(c, "unexpected argument '" + args[i] + "'");

@@ -16,7 +16,7 @@ Command SolveCommand() {
       "standard input and prints\n"
       "{\"count\":N,\"isSingleAnswer\":b,\"are5Answer\":b,\"existsSimilarAnswerPair\":b,\n"
       " \"answers\":[[[rotation,row,column], ... one per piece in list order], ...]}.\n"
-      "A piece that an answer leaves out is [0,-1,-1].\n";
+      "A piece that an answer leaves out is [0,-1,-1]. A puzzle without playable cells is refused.\n";
   c.run = [c](const std::vector<std::string>& args) {
     if (args.size() > 1) return UsageError(c, "takes at most one FILE");
     auto puzzle = ReadPuzzleWithoutAnswers(args);

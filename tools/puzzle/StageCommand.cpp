@@ -27,9 +27,10 @@ Command StageCommand() {
     }
     if (termText.empty() || levelText.empty()) return UsageError(c, "--term and --level are required");
     int level = 0;
-    if (!ParseInt32(levelText, level) || level < 1) return InputError("the level must be a stage number of 1 or more");
+    if (!ParseInt32(levelText, level) || level < 1)
+      return UsageError(c, "--level takes a stage number of 1 or more (got '" + levelText + "')");
     auto term = SoloPlayDataBase::TermNumber(termText);
-    if (!term) return InputError("the term '" + termText + "' has no decimal digits or they do not fit 32 bits");
+    if (!term) return UsageError(c, "--term '" + termText + "' has no decimal digits or they do not fit 32 bits");
     auto puzzle = SoloPlayDataBase::GenerateStagePuzzle(level, *term);
     std::cout << PuzzleDataToSend::FromPuzzle(*puzzle).ToJson() << "\n";
     return 0;

@@ -84,13 +84,13 @@ Node* FindTarget(const Engine& engine, const std::string& target) {
   return named;
 }
 
-std::optional<Vec2> ResolvePoint(const Engine& engine, const std::string& spec, std::string* error) {
-  if (auto comma = spec.find(','); comma != std::string::npos && spec.find('/') == std::string::npos) {
-    auto x = ScriptParser::Number(spec.substr(0, comma)), y = ScriptParser::Number(spec.substr(comma + 1));
+std::optional<Vec2> ResolvePoint(const Engine& engine, const std::string& where, std::string* error) {
+  if (auto comma = where.find(','); comma != std::string::npos && where.find('/') == std::string::npos) {
+    auto x = ScriptParser::Number(where.substr(0, comma)), y = ScriptParser::Number(where.substr(comma + 1));
     if (x && y) return Vec2{static_cast<float>(*x), static_cast<float>(*y)};
   }
-  if (Node* n = FindTarget(engine, spec)) return CenterOf(n);
-  if (error) *error = "nothing on screen is labelled or named '" + spec + "'";
+  if (Node* n = FindTarget(engine, where)) return CenterOf(n);
+  if (error) *error = "nothing on screen is labelled or named '" + where + "'";
   return std::nullopt;
 }
 

@@ -37,7 +37,7 @@ Node* FindTarget(const Engine& engine, const std::string& target);
 
 // A drag end: "x,y" in canvas units (origin at the centre, y up), or a
 // target's centre. Nullopt (with `error`) when it names nothing.
-std::optional<Vec2> ResolvePoint(const Engine& engine, const std::string& spec, std::string* error);
+std::optional<Vec2> ResolvePoint(const Engine& engine, const std::string& where, std::string* error);
 
 // The centre of a node's rectangle on the canvas.
 Vec2 CenterOf(const Node* node);

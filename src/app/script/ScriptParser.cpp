@@ -12,15 +12,15 @@ namespace {
 
 enum class Arg { Text, Seconds, Count, Index, Turns, Key, Pointer, Json, Target };
 
-struct Spec {
+struct Shape {
   const char* name;
   std::vector<Arg> required;
   std::vector<Arg> optional;
   const char* usage;
 };
 
-const std::vector<Spec>& Specs() {
-  static const std::vector<Spec> specs = {
+const std::vector<Shape>& Shapes() {
+  static const std::vector<Shape> shapes = {
       {"wait", {Arg::Seconds}, {}, "wait SECONDS"},
       {"frames", {Arg::Count}, {}, "frames N"},
       {"until", {Arg::Text}, {Arg::Seconds}, "until TEXT [TIMEOUT]"},
@@ -41,7 +41,7 @@ const std::vector<Spec>& Specs() {
       {"screenshot", {Arg::Text}, {}, "screenshot FILE"},
       {"quit", {}, {}, "quit"},
   };
-  return specs;
+  return shapes;
 }
 
 // Empty when `value` suits `kind`, else what is wrong with it.
@@ -151,26 +151,26 @@ ScriptParse ParseLine(const std::string& line, int lineNumber) {
   }
   if (words->empty()) return out;
   const std::string& name = words->front();
-  const Spec* spec = nullptr;
-  for (const auto& s : Specs())
-    if (name == s.name) spec = &s;
-  if (!spec) {
+  const Shape* shape = nullptr;
+  for (const auto& s : Shapes())
+    if (name == s.name) shape = &s;
+  if (!shape) {
     out.error = "unknown command '" + name + "' (commands: " + Summary() + ")";
     return out;
   }
   std::vector<std::string> args(words->begin() + 1, words->end());
-  const std::size_t least = spec->required.size(), most = least + spec->optional.size();
+  const std::size_t least = shape->required.size(), most = least + shape->optional.size();
   if (args.size() < least || args.size() > most) {
     out.error = std::string(name) + " takes " +
                 (least == most ? std::to_string(least) : std::to_string(least) + " or " + std::to_string(most)) +
                 (most == 1 ? " argument" : " arguments") + ", got " + std::to_string(args.size()) + " (usage: " +
-                spec->usage + "; quote words with blanks)";
+                shape->usage + "; quote words with blanks)";
     return out;
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    Arg kind = i < least ? spec->required[i] : spec->optional[i - least];
+    Arg kind = i < least ? shape->required[i] : shape->optional[i - least];
     if (std::string why = Check(kind, args[i]); !why.empty()) {
-      out.error = std::string(name) + ": " + why + " (usage: " + spec->usage + ")";
+      out.error = std::string(name) + ": " + why + " (usage: " + shape->usage + ")";
       return out;
     }
   }
@@ -187,7 +187,7 @@ ScriptParse ParseLine(const std::string& line, int lineNumber) {
 
 std::string Summary() {
   std::string s;
-  for (const auto& spec : Specs()) s += (s.empty() ? "" : ", ") + std::string(spec.name);
+  for (const auto& shape : Shapes()) s += (s.empty() ? "" : ", ") + std::string(shape.name);
   return s;
 }
 

@@ -1,11 +1,18 @@
 #include "app/script/StateProviders.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/script/SceneQuery.h"
 #include "engine/Engine.h"
 #include "engine/JsonRecord.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "engine/Time.h"
 #include "engine/headless/ScriptState.h"
+#include "match/AnimationManager.h"
+#include "match/Progress.h"
+#include "match/Timer.h"
 #include "match/core/GameMode.h"
 #include "playfield/Block.h"
 #include "playfield/StageManager.h"
@@ -94,18 +101,74 @@ json Puzzle() {
           {"pieces", pieces}, {"answer", answer}};
 }
 
+const char* StatusName(Progress::ProgressStatus s) {
+  switch (s) {
+    case Progress::ProgressStatus::Clear: return "Clear";
+    case Progress::ProgressStatus::NotClear: return "NotClear";
+    case Progress::ProgressStatus::NotYet: return "NotYet";
+  }
+  return "NotYet";
+}
+
+// The match records: they stay after a match for the result and review.
+json Match() {
+  auto statuses = [](const std::vector<Progress::ProgressStatus>& list) {
+    json out = json::array();
+    for (auto s : list) out.push_back(StatusName(s));
+    return out;
+  };
+  return {{"puzzleIndex", Progress::CurrentPuzzleIndex},
+          {"suddenDeath", Progress::IsSuddenDeath()},
+          {"myProgress", statuses(Progress::myProgressArray)},
+          {"opponentProgress", statuses(Progress::opponentProgressArray)},
+          {"mySuddenDeath", StatusName(Progress::mySuddenDeathStatus)},
+          {"opponentSuddenDeath", StatusName(Progress::opponentSuddenDeathStatus)},
+          {"decided", Progress::IsWinnerDecided() || Progress::IsSuddenDeathFinished()},
+          // True while the in-match sequences run (countdowns, status panel).
+          {"interval", AnimationManager::IsIntervalNow()},
+          {"remainingTime", Timer::RemainingTime},
+          {"timerMode", Timer::CurrentTimerMode == Timer::TimerMode::LastChance ? "LastChance" : "Normal"}};
+}
+
+json Opponent() {
+  if (!User::CurrentOpponentUser) return nullptr;
+  return {{"nickname", User::CurrentOpponentUser->nickname}, {"level", User::CurrentOpponentUser->level}};
+}
+
+// The game's wall clock (the virtual one headless, moved by --clock).
+json Clock() {
+  using namespace std::chrono;
+  const std::int64_t ms = Time::UtcNowMilliseconds();
+  const sys_time<milliseconds> t{milliseconds(ms)};
+  const auto day = floor<days>(t);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> time(t - day);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+  return buf;
+}
+
 }  // namespace
 
 int TurnsOfDirection(int direction) { return ((direction + 3) % 4 + 4) % 4; }
 
 void Install(const Engine& engine) {
   const Engine* e = &engine;
+  ScriptState::Set("clock", &Clock);
   ScriptState::Set("view", &View);
   ScriptState::Set("dialogs", &Dialogs);
   ScriptState::Set("texts", [e] { return json(SceneQuery::VisibleTextValues(*e)); });
   ScriptState::Set("mode", [] { return json(ModeName(GameMode::CurrentGameMode)); });
   ScriptState::Set("record", &Record);
   ScriptState::Set("puzzle", &Puzzle);
+}
+
+void InstallMatchKeys() {
+  ScriptState::Set("match", &Match);
+  ScriptState::Set("opponent", &Opponent);
 }
 
 }  // namespace StateProviders

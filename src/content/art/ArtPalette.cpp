@@ -2,6 +2,7 @@
 
 #include "playfield/Board.h"
 #include "content/art/ArtCanvas.h"
+#include "playfield/Colors.h"
 
 namespace {
 // The art takes its colours from the boards the field uses.
@@ -18,6 +19,7 @@ BoardPalette Make(std::string id, const ::Board& board) {
   b.number = c(board.NumberColor);
   b.cell = c(board.CellColor);
   b.progress = c(board.ProgressColor);
+  b.mine = Colors::MineColor(board);
   for (const auto& p : board.PieceColorCodeList) b.pieces.push_back(c(p));
   return b;
 }

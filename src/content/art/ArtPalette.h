@@ -10,6 +10,7 @@
 struct BoardPalette {
   std::string id;  // "Default", "Dune", "Garnet", "Juniper"
   Color header, background, shader, blockArea, edge, text, number, cell, progress;
+  Color mine;  // the mine's body: stands out from the cell (Colors::MineColor)
   std::vector<Color> pieces;  // 8 entries
 };
 

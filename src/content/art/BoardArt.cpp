@@ -45,7 +45,7 @@ std::shared_ptr<Sprite> Mine(const std::string& board, const std::string& path) 
   const BoardPalette& b = ArtPalette::Board(board);
   ArtCanvas c(128, 128);
   Vec2 m{64, 64};
-  Color body = b.edge;
+  Color body = b.mine;
   Color cap = b.pieces[7];
   c.Shadow([=](Vec2 p) { return ArtCanvas::CircleSdf(p, m + Vec2{3, 5}, 36); }, {25, 27, 107, 109}, 8,
            ArtColor::WithAlpha(Color::Black(), 0.28f));

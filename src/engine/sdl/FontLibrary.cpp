@@ -91,24 +91,28 @@ FontLibrary::FontLibrary() {
     return;
   }
   path_ = candidate;
-  fonts_[ReferenceSize] = probe;
+  reference_ = probe;
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [size, font] : fonts_) TTF_CloseFont(font);
-  fonts_.clear();
+  if (render_) TTF_CloseFont(render_);
+  if (reference_) TTF_CloseFont(reference_);
 }
 
 TTF_Font* FontLibrary::At(int pixelSize) {
   if (!Ok()) return nullptr;
   pixelSize = std::clamp(pixelSize, 4, 400);
-  auto it = fonts_.find(pixelSize);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFontIndex(path_.c_str(), pixelSize, faceIndex_);
-  if (!font) return nullptr;
-  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  fonts_[pixelSize] = font;
-  return font;
+  if (pixelSize == ReferenceSize) return reference_;
+  if (!render_) {
+    render_ = TTF_OpenFontIndex(path_.c_str(), pixelSize, faceIndex_);
+    if (!render_) return nullptr;
+    TTF_SetFontHinting(render_, TTF_HINTING_LIGHT);
+    renderSize_ = pixelSize;
+  } else if (renderSize_ != pixelSize) {
+    if (TTF_SetFontSize(render_, pixelSize) != 0) return nullptr;
+    renderSize_ = pixelSize;
+  }
+  return render_;
 }
 
 float FontLibrary::LineWidth(std::string_view utf8, float fontSize) {
@@ -119,7 +123,7 @@ float FontLibrary::LineWidth(std::string_view utf8, float fontSize) {
   if (it != widthCache_.end()) {
     w = it->second;
   } else {
-    TTF_Font* font = At(ReferenceSize);
+    TTF_Font* font = reference_;
     int h = 0;
     if (!font || TTF_SizeUTF8(font, key.c_str(), &w, &h) != 0) return FixedAdvanceTextMeasurer().LineWidth(utf8, fontSize);
     // Wrapping measures many prefixes; keep the table bounded.

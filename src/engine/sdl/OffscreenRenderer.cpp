@@ -29,7 +29,7 @@ bool OffscreenRenderer::Render(const DrawList& list, const Rect& area, int width
     return false;
   }
   {
-    DrawListRenderer drawer(renderer);
+    DrawListRenderer drawer(renderer, surface);
     CanvasMapping mapping;
     mapping.canvasArea = area;
     mapping.pixels = {0, 0, width, height};

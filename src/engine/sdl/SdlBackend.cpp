@@ -2,12 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engine/Debug.h"
 #include "engine/DeviceInfo.h"
 #include "engine/Engine.h"
 
 namespace {
+// Whether the renderer's OpenGL is a rasteriser running on the CPU.
+bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  std::string n = reinterpret_cast<const char*>(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"})
+    if (n.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+// Whether this machine may have OpenGL in hardware. On Linux a GPU driver
+// needs a device node; without one any OpenGL is a software rasteriser, and
+// loading it (with its LLVM) just to learn that costs tens of megabytes.
+bool MayHaveGpu() {
+  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string(soft) != "0") return false;
+#if defined(__linux__)
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 Key MapKey(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
@@ -37,39 +72,98 @@ SdlBackend::SdlBackend(const SdlWindowOptions& options) : vsync_(options.vsync) 
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The pixel writer's picture goes to the window as it is (shared memory
+  // on X11); SDL would otherwise route it through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error_ = std::string("no display: ") + SDL_GetError();
     return;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(options.width, 90), std::max(options.height, 160), flags);
-  if (!window_) {
-    error_ = std::string("cannot open a window: ") + SDL_GetError();
-    return;
+  WindowRenderer mode = options.renderer;
+  if (mode == WindowRenderer::Auto)
+    if (const char* env = std::getenv("BF_WINDOW_RENDERER")) {
+      std::string v = env;
+      if (v == "gpu") mode = WindowRenderer::Gpu;
+      if (v == "software") mode = WindowRenderer::Software;
+    }
+  if (mode == WindowRenderer::Auto && !MayHaveGpu()) mode = WindowRenderer::Software;
+  if (!OpenWindow(options)) return;
+  if (mode != WindowRenderer::Software) {
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (renderer_ && mode == WindowRenderer::Auto && IsSoftwareOpenGl(renderer_)) {
+      // A window that once had OpenGL keeps the driver loaded: start afresh.
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      if (!OpenWindow(options)) return;
+    }
   }
-  SDL_SetWindowMinimumSize(window_, 180, 320);
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  if (!renderer_ && !MakeCanvas()) {
     error_ = std::string("cannot create a renderer: ") + SDL_GetError();
     return;
   }
-  drawer_ = std::make_unique<DrawListRenderer>(renderer_);
+  // The display neither dims nor sleeps while the game runs.
+  SDL_DisableScreenSaver();
+  if (!drawer_) drawer_ = std::make_unique<DrawListRenderer>(renderer_);
   SDL_StopTextInput();
   UpdateMapping(lastCanvas_);
   FillDeviceInfo();
 }
 
+bool SdlBackend::OpenWindow(const SdlWindowOptions& options) {
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(options.width, 90), std::max(options.height, 160), flags);
+  if (!window_) {
+    error_ = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  return true;
+}
+
+bool SdlBackend::MakeCanvas() {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (canvas_ && canvas_->w == w && canvas_->h == h) return true;
+  drawer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (canvas_) SDL_FreeSurface(canvas_);
+  canvas_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
+  if (!canvas_) return false;
+  SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);
+  renderer_ = SDL_CreateSoftwareRenderer(canvas_);
+  if (!renderer_) {
+    SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+    return false;
+  }
+  drawer_ = std::make_unique<DrawListRenderer>(renderer_, canvas_);
+  return true;
+}
+
+void SdlBackend::PresentCanvas() {
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return;
+  SDL_BlitSurface(canvas_, nullptr, target, nullptr);
+  SDL_UpdateWindowSurface(window_);
+}
+
 SdlBackend::~SdlBackend() {
   drawer_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (canvas_) SDL_FreeSurface(canvas_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 const char* SdlBackend::RendererName() const {
+  if (canvas_) return "pixels";
   SDL_RendererInfo info;
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) return info.name;
   return "none";
@@ -186,8 +280,21 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& events) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: w.type = InputEvent::Type::Focus; w.flag = true; break;
           case SDL_WINDOWEVENT_FOCUS_LOST: w.type = InputEvent::Type::Focus; w.flag = false; break;
           case SDL_WINDOWEVENT_MINIMIZED: w.type = InputEvent::Type::Pause; w.flag = true; break;
-          case SDL_WINDOWEVENT_RESTORED: w.type = InputEvent::Type::Pause; w.flag = false; break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateMapping(lastCanvas_); continue;
+          case SDL_WINDOWEVENT_RESTORED:
+            w.type = InputEvent::Type::Pause;
+            w.flag = false;
+            RequestRedraw();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (canvas_) MakeCanvas();
+            UpdateMapping(lastCanvas_);
+            RequestRedraw();
+            continue;
+          // What the window showed may be gone: draw it again.
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+            RequestRedraw();
+            continue;
           default: continue;
         }
         events.push_back(w);
@@ -212,13 +319,31 @@ void SdlBackend::Present(const DrawList& frame) {
     lastCanvas_ = frame.canvasSize;
   }
   UpdateMapping(lastCanvas_);
+  // The window keeps showing the last picture; draw only what changed. A
+  // sprite whose size was still moving gets one more frame once it settles.
+  bool changed = changes_.Changed(frame);
+  const SDL_Rect& p = mapping_.pixels;
+  bool moved = p.x != drawnArea_.x || p.y != drawnArea_.y || p.w != drawnArea_.w || p.h != drawnArea_.h;
+  if (!changed && !moved && screenshotPath_.empty() && !drawer_->WantsAnotherFrame()) return;
+  drawnArea_ = p;
   // Bars around the canvas when the window's shape differs from it.
-  SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
+  Vec2 out = ScreenSize();
+  if (mapping_.pixels.x > 0 || mapping_.pixels.y > 0 || mapping_.pixels.w < out.x || mapping_.pixels.h < out.y) {
+    if (canvas_) {
+      SDL_FillRect(canvas_, nullptr, SDL_MapRGBA(canvas_->format, 12, 12, 16, 255));
+    } else {
+      SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_RenderClear(renderer_);
+    }
+  }
   drawer_->Draw(frame, mapping_, frame.clearColor);
   if (!screenshotPath_.empty()) CaptureScreenshot();
-  SDL_RenderPresent(renderer_);
+  if (canvas_)
+    PresentCanvas();
+  else
+    SDL_RenderPresent(renderer_);
+  ++presented_;
 }
 
 void SdlBackend::CaptureScreenshot() {

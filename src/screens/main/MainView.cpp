@@ -73,14 +73,17 @@ Ui::Element PlayerBlock(const char* name, Text*& nameLabel, Text*& levelLabel, T
   return Ui::Column(name, {
       Ui::Label("Name", User::DefaultNickname).Font(T().font.small).Align(align).Height(T().main.nameHeight)
           .Bind(nameLabel),
-      Ui::Label("Level", "").Font(T().font.tiny).Align(align).Height(T().main.levelHeight).Bind(levelLabel),
+      Ui::Label("Level", "").Font(T().font.tiny).Align(align).Height(T().main.levelHeight).SingleLine()
+          .Bind(levelLabel),
   }).Flex().Padding({T().space.screenEdge, T().space.screenEdge, 0, 0});
 }
 
-// A full-screen panel of a sequence: its board background and shader.
-Ui::Element Panel(const char* name, Image*& background, Image*& shader, std::vector<Ui::Element> content) {
+// A full-screen panel of a sequence: its board background and shader. A
+// panel that blocks touches keeps the pieces below from being moved.
+Ui::Element Panel(const char* name, Image*& background, Image*& shader, bool blocksTouches,
+                  std::vector<Ui::Element> content) {
   std::vector<Ui::Element> children{
-      Ui::Image("Background", T().color.paper).Overlay().Bind(background),
+      Ui::Image("Background", T().color.paper).Overlay().PassTouches(!blocksTouches).Bind(background),
       Ui::Image("Shader", T().color.clear).Overlay().PassTouches().Bind(shader),
   };
   for (auto& c : content) children.push_back(std::move(c));
@@ -149,13 +152,16 @@ std::unique_ptr<Node> MainView::Build() {
           }).Background(theme.color.paper).PassTouches().Active(false).Bind(view->reviewModeHeader)
             .Bind(view->reviewModeHeaderImage),
       }).Height(theme.size.headerHeight).Bind(view->header),
-      Ui::Image("TimerGauge", theme.color.accent).Height(theme.main.gaugeHeight).PassTouches()
-          .With([](Node* n) {
+      // The remaining time over a faint track, so an almost empty gauge still reads.
+      Ui::Stack("Timer", {
+          Ui::Image("Track", theme.main.gaugeTrack).PassTouches(),
+          Ui::Image("TimerGauge", theme.color.accent).PassTouches().With([](Node* n) {
             auto* gauge = n->GetComponent<Image>();
             gauge->type = ImageType::Filled;
             gauge->fillMethod = FillMethod::Horizontal;
             n->AddComponent<TimerGameObject>()->gauge = gauge;
           }).Bind(view->progressImage),
+      }).Height(theme.main.gaugeHeight),
       Ui::Spacer(),
       Ui::Row("ButtonRow", {
           tool("RetireButton", Str::Surrender, view->retireButton),
@@ -176,9 +182,11 @@ std::unique_ptr<Node> MainView::Build() {
           hurry->cutInImages = n;
           hurry->label = n->Find("Label")->GetComponent<Text>();
         }),
-      Panel("OpeningPanel", view->background_countDown, view->background_countDown_shader, {
+      // The pieces are laid out under the opening countdown: it keeps them still.
+      Panel("OpeningPanel", view->background_countDown, view->background_countDown_shader, true, {
           Ui::Spacer(),
           Ui::Label("MyShout", "").Font(theme.font.title).Height(theme.main.shoutHeight).Bind(view->myShoutLabel),
+          Ui::Label("Versus", "VS").Font(theme.font.title).TextColor(theme.color.muted).Height(theme.main.nameHeight),
           Ui::Label("CountDown", "").Font(theme.font.banner * 2).Height(theme.main.countDownHeight)
               .Bind(view->openingText),
           Ui::Label("OpponentShout", "").Font(theme.font.title).Height(theme.main.shoutHeight)
@@ -189,7 +197,9 @@ std::unique_ptr<Node> MainView::Build() {
           Ui::Label("Text", Str::ClearMessage).Font(theme.font.banner).TextColor(theme.color.bannerText),
       }).Overlay().Size(theme.practice.bannerSize).Place(Ui::Anchor::Center, theme.main.fieldCenter)
         .Background(theme.color.banner).PassTouches().Active(false).Bind(view->clearMessage),
-      Panel("StatusPanel", view->background_LiveScore, view->background_LiveScore_shader, {
+      // The stock is empty while the status shows, and the next puzzle's pieces
+      // are touchable the moment its clock starts.
+      Panel("StatusPanel", view->background_LiveScore, view->background_LiveScore_shader, false, {
           Ui::Spacer(),
           Ui::Row("Characters", {
               Ui::Column("Me", {
@@ -218,11 +228,12 @@ std::unique_ptr<Node> MainView::Build() {
               Ui::Spacer(),
           }).Height(theme.size.toolRowHeight).Spacing(edge),
           Ui::Spacer(),
+          // Over the whole status panel: the announcement is all there is to read.
           Ui::Stack("SuddenDeathPanel", {
-              Ui::Label("Picture", Str::SuddenDeath).Font(theme.font.banner).TextColor(theme.color.bannerText)
-                  .Active(false).Bind(view->suddenDeathPicture),
-          }).Overlay().Size(theme.practice.bannerSize).Place(Ui::Anchor::Center).Background(theme.color.banner)
-            .Active(false).Bind(view->suddenDeathPanel),
+              Ui::Label("Picture", Str::SuddenDeath).Font(theme.font.display).TextColor(theme.color.bannerText)
+                  .Size(theme.practice.bannerSize).Place(Ui::Anchor::Center).Active(false)
+                  .Bind(view->suddenDeathPicture),
+          }).Overlay().Background(theme.color.banner).PassTouches().Active(false).Bind(view->suddenDeathPanel),
       }).Bind(view->statusPanel),
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
     .PassTouches().Bind(view->background_plane));
@@ -420,11 +431,15 @@ void MainView::Present(const AnimationCue& cue) {
     case K::ShowOpeningPanel: if (openingPanel) openingPanel->SetActive(true); break;
     case K::HideOpeningPanel: if (openingPanel) openingPanel->SetActive(false); break;
     case K::OpeningText: if (openingText) openingText->SetText(cue.text); break;
-    case K::StartShouts:
-      if (myShoutLabel) myShoutLabel->SetText(User::Self ? User::Self->seText : User::DefaultSEText);
-      if (opponentShoutLabel)
-        opponentShoutLabel->SetText(User::CurrentOpponentUser ? User::CurrentOpponentUser->seText : "");
+    case K::StartShouts: {
+      // Each player's name with the shout below it.
+      auto shout = [](const std::optional<User>& u, const char* name, const char* phrase) {
+        return std::string(u ? u->nickname : name) + "\n「" + (u ? u->seText : phrase) + "」";
+      };
+      if (myShoutLabel) myShoutLabel->SetText(shout(User::Self, User::DefaultNickname, User::DefaultSEText));
+      if (opponentShoutLabel) opponentShoutLabel->SetText(shout(User::CurrentOpponentUser, "", ""));
       break;
+    }
     case K::Trigger: pop(openingText); pop(statusCountdownLabel); break;
     case K::PlaySE:
       if (auto it = EffectsByName().find(cue.text); it != EffectsByName().end()) PlaySoundEffect(it->second);
@@ -434,6 +449,13 @@ void MainView::Present(const AnimationCue& cue) {
       if (messageLabel) {
         messageLabel->SetText(cue.text);
         messageLabel->color = text;
+      }
+      // The countdown has ended and the next puzzle starts now: the panel goes
+      // at once (the sequence hides it a frame later), so that no touch of
+      // that frame lands on its buttons instead of the new pieces.
+      if (cue.text == AnimationManager::WaitingMessage) {
+        if (statusPanel) statusPanel->SetActive(false);
+        if (suddenDeathPanel) suddenDeathPanel->SetActive(false);
       }
       break;
     case K::ShowClearMessage:

@@ -79,11 +79,13 @@ void ProgressInHeader::Start() {
 }
 
 void ProgressInHeader::Update() {
-  auto show = [this](std::vector<Image*>& images, const std::vector<PS>& statuses) {
+  Color none = BoardText();
+  none.a = noResultAlpha;
+  auto show = [&](std::vector<Image*>& images, const std::vector<PS>& statuses) {
     if (images.empty() || images.size() != statuses.size()) return;
     for (std::size_t i = 0; i < images.size(); ++i) {
-      int k = statuses[i] == PS::Clear ? 0 : statuses[i] == PS::NotClear ? 1 : 2;
-      if (images[i]) images[i]->color = statusColors[k];
+      if (!images[i]) continue;
+      images[i]->color = statuses[i] == PS::Clear ? statusColors[0] : statuses[i] == PS::NotClear ? statusColors[1] : none;
     }
   };
   show(myLiveScores, Progress::myProgressArray);

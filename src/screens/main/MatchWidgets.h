@@ -45,8 +45,9 @@ class ProgressInHeader : public Component {
  public:
   std::vector<Image*> myLiveScores;
   std::vector<Image*> oppLiveScores;
-  // Cleared, not cleared, no result.
-  Color statusColors[3] = {Color::FromRgb(0x3FC37A), Color::FromRgb(0xE5484D), Color{1, 1, 1, 0.25f}};
+  // Cleared, not cleared; no result is the board's text colour, faint.
+  Color statusColors[2] = {Color::FromRgb(0x3FC37A), Color::FromRgb(0xE5484D)};
+  float noResultAlpha = 0.2f;
   void Start() override;
   void Update() override;
 };

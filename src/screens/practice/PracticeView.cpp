@@ -133,6 +133,8 @@ std::unique_ptr<Node> PracticeView::Build() {
 }
 
 void PracticeView::Awake() {
+  // Opens on the player's board; the board buttons preview the others here.
+  boardID = Board::CurrentBoardID();
   previousBoardSource_ = Board::currentBoardIDSource;
   g_practiceBoard = boardID;
   Board::currentBoardIDSource = [] { return g_practiceBoard; };
@@ -182,9 +184,11 @@ void PracticeView::ApplyBoardColours() {
   const Board& board = Board::Get(boardID);
   if (background) background->color = Colors::ChangeColorCodeToColor(board.BackgroundColor);
   if (header) header->color = Colors::ChangeColorCodeToColor(board.HeaderColor);
-  Color text = Colors::ChangeColorCodeToColor(board.TextColor);
-  for (Text* t : {title, status, sourceLabel})
-    if (t) t->color = text;
+  // The board's text colour where it reads on what is behind it.
+  const std::pair<Text*, const std::string*> labels[] = {
+      {title, &board.HeaderColor}, {status, &board.HeaderColor}, {sourceLabel, &board.BackgroundColor}};
+  for (const auto& [t, behind] : labels)
+    if (t) t->color = Colors::TextColorOn(board, *behind);
   if (!stageManager) return;
   // Recolour what is on screen so a half-solved field keeps its pieces.
   for (int r = 0; r < stageManager->Panels.Rows(); ++r) {
@@ -214,8 +218,9 @@ bool PracticeView::Generate() {
       GameMode::ChangeGameMode(GameMode::Mode::TutorialMode);
       const PuzzlePackage& package = *RandomMatchPuzzleData::puzzlePackageList[static_cast<std::size_t>(sourceIndex / 6)];
       const auto parameters = package.MainAndSuddenDeathParameters();
-      Random::InitState(static_cast<std::int32_t>((Time::UtcNowMilliseconds() + generation_ * 7919) & 0x7fffffff));
-      StageGenerator generator;
+      // A stream of its own: practice leaves the game's generator where it was.
+      RandomStream random(static_cast<std::int32_t>((Time::UtcNowMilliseconds() + generation_ * 7919) & 0x7fffffff));
+      StageGenerator generator(random);
       generator.GenerateStage(parameters[static_cast<std::size_t>(sourceIndex % 6)], true);
       // A copy owns its answers, which the next generation would rewrite.
       PuzzleData::SetCurrentPuzzle(std::make_shared<PuzzleData>(*generator.MakePuzzleData()));

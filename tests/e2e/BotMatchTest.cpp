@@ -1,0 +1,165 @@
+// Whole bot matches through the real client: the launcher's bot match, every
+// puzzle played with real drags (`solve`), the match finished by the game's
+// own rules, and the record checked as the service stored it (a second run
+// of the client fetches it afresh).
+#include <cstdlib>
+#include <filesystem>
+
+#include "Scenario.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct BotMatch : e2e::Scenario {
+  // A picture the client wrote, kept for a person where BF_SCREENSHOT_DIR says.
+  void KeepScreenshot(const std::string& name, const std::string& as) {
+    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(ClientData() / name, std::filesystem::path(dir) / as,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The record as a fresh start of the client fetches it from the service.
+  json StoredRecord(int matchCount) {
+    auto run = RunScript("until-state /record/stats/matchCount " + std::to_string(matchCount) +
+                         " 20\nstate\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return run.Last("state")["state"]["record"];
+  }
+  // Runs a match script once the record (with `matchesBefore` matches) has
+  // arrived, and returns its last state.
+  json Play(const std::string& body, int seed, int matchesBefore = 0) {
+    auto run = PlayRun(body, seed, matchesBefore);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return LastState(run);
+  }
+  e2e::ClientRun PlayRun(const std::string& body, int seed, int matchesBefore = 0) {
+    return RunScript("until-state /record/stats/matchCount " + std::to_string(matchesBefore) +
+                         " 20\nuntil-state /dialogs []\n" + body,
+                     {"--seed", std::to_string(seed), "--language", "en"});
+  }
+  static json LastState(const e2e::ClientRun& run) {
+    json state = run.Last("state");
+    return state.is_null() ? json() : state["state"];
+  }
+};
+
+// Solve puzzle `k` as soon as it starts.
+std::string SolveAtOnce() { return "until-state /match/interval false 30\nsolve\n"; }
+
+TEST_F(BotMatch, ThreeStraightSolvesWinByWalkOver) {
+  StartServer();
+  json state = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
+                        "until-state /match/decided true 60\n"
+                        "until-view ShellView 30\n"
+                        "until-state /record/stats/matchCount 1 20\n"
+                        "state\n",
+                    7);
+  ASSERT_TRUE(state.is_object());
+  const json& match = state["match"];
+  EXPECT_EQ(match["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  EXPECT_EQ(match["opponentProgress"].at(0), "NotClear");
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["winCount"], 1);
+  EXPECT_EQ(record["stats"]["loseCount"], 0);
+  EXPECT_EQ(record["stats"]["winningStreak"], 1);
+  EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 3);
+  EXPECT_EQ(record["stats"]["triedPuzzleCount"], 3);
+  EXPECT_EQ(record["rating"]["rating"], 1516);  // 1500 against a 1500 bot
+  EXPECT_GT(record["exp"].get<int>(), 0);
+  EXPECT_GT(record["level"].get<int>(), 1);
+  // The service kept exactly what the client was told.
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, ThreePuzzlesToAStrongBotLose) {
+  StartServer();
+  // The player never solves; the bot solves the first three within 12 s.
+  json state = Play("tap \"Bot insane\"\nuntil-view Main\n"
+                    "until-state /match/decided true 400\n"
+                    "until-view ShellView 30\n"
+                    "until-state /record/stats/matchCount 1 20\n"
+                    "state\n",
+                    7);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["myProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  EXPECT_EQ(state["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["loseCount"], 1);
+  EXPECT_EQ(record["stats"]["winningStreak"], 0);
+  EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 0);
+  EXPECT_EQ(record["stats"]["triedPuzzleCount"], 3);
+  EXPECT_EQ(record["rating"]["rating"], 1484);
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
+  StartServer();
+  // Each main puzzle: the bot solves first, the player answers in the last chance.
+  std::string body = "tap \"Bot insane\"\nuntil-view Main\n";
+  for (int k = 0; k < 5; ++k)
+    body += "until-state /match/opponentProgress/" + std::to_string(k) + " Clear 60\nsolve\n";
+  body += "until-state /match/suddenDeath true 30\nwait 1.5\nscreenshot sudden_death.png\n" + SolveAtOnce() +
+          "until-state /match/decided true 60\n"
+          "until-view ShellView 30\n"
+          "until-state /record/stats/matchCount 1 20\n"
+          "state\n";
+  // The bot solves a later puzzle 95 times in 100 and the match package
+  // follows the clock: a run where the bot missed one is played again.
+  json state;
+  for (int attempt = 0; attempt < 6 && !state.is_object(); ++attempt) {
+    auto run = PlayRun(body, 7 + attempt);
+    if (run.status == 0) {
+      state = LastState(run);
+      break;
+    }
+    ASSERT_NE(run.err.find("/match/opponentProgress/"), std::string::npos) << run.out << run.err;
+    ASSERT_EQ(LastState(run), json()) << "the run ended before its last state";
+  }
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
+  EXPECT_EQ(state["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
+  EXPECT_EQ(state["match"]["mySuddenDeath"], "Clear");
+  KeepScreenshot("sudden_death.png", "main_Default_sudden_death.png");
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["winCount"], 1);
+  EXPECT_EQ(record["stats"]["solvedPuzzleCount"], 6);
+  EXPECT_EQ(record["stats"]["triedPuzzleCount"], 6);
+  EXPECT_EQ(record["rating"]["rating"], 1516);
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding) {
+  StartServer();
+  // A first match won, so that there is a streak to lose.
+  json first = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
+                        "until-view ShellView 90\nuntil-state /record/stats/matchCount 1 20\nstate\n",
+                    7);
+  ASSERT_TRUE(first.is_object());
+  ASSERT_EQ(first["record"]["stats"]["winningStreak"], 1);
+  const int ratingBefore = first["record"]["rating"]["rating"];
+  // Two solved, the third left to run out (the bot solves it almost always):
+  // leading, then surrender on the fourth.
+  json state = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() +
+                        "until-state /match/puzzleIndex 3 90\n"
+                        "until-state /match/interval false 30\n"
+                        "tap Surrender\n"
+                        "until Cancel 5\n"
+                        "tap Surrender\n"
+                        "until-view ShellView 30\n"
+                        "until-state /record/stats/matchCount 2 20\n"
+                        "state\n",
+                    8, 1);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "NotClear", "NotYet", "NotYet"}));
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["loseCount"], 1);
+  EXPECT_EQ(record["stats"]["winCount"], 1);
+  EXPECT_EQ(record["stats"]["winningStreak"], 0);
+  EXPECT_EQ(record["exp"], first["record"]["exp"]);  // no experience for a surrender
+  EXPECT_GT(record["rating"]["rating"].get<int>(), ratingBefore);  // leading when giving up
+  EXPECT_EQ(StoredRecord(2), record);
+}
+
+}  // namespace
