@@ -23,7 +23,7 @@ struct SinglePlayerTheme {
 
   struct StageSelect {
     float cellHeight = 150;
-    Vec2 cellButton{640, 120};
+    Vec2 cellButton{560, 120};
     Vec2 medal{90, 90};
     Vec2 rankMedal{120, 120};
     float rankRowHeight = 150;
@@ -61,8 +61,9 @@ struct SinglePlayerTheme {
   } review;
 
   struct Tutorial {
-    Vec2 panel{1000, 200};
-    float panelTop = 200;
+    // Between the main screen's header and the top of the field.
+    Vec2 panel{1000, 130};
+    float panelTop = 170;
     Vec2 arrow{160, 120};
     float arrowFont = 96;
     Color arrowColor = Color::FromRgb(0xE8573F);
