@@ -19,6 +19,7 @@
 #include "shell/ViewManager.h"
 #include "shell/ViewTransition.h"
 #include "shell/ScreenBuilder.h"
+#include "app/GameScreens.h"
 
 namespace ClientScene {
 
@@ -56,6 +57,8 @@ Node* Build(Engine& engine) {
   Node* modals = client->CreateChild("ModalManager");
   modals->Stretch();
   modals->AddComponent<ModalManager>()->modalTemplates = ModalTemplates::All();
+  // The game's own dialogs and the advert networks.
+  GameScreens::AddToScene(managers, modals);
 
   // Above everything: the tap ripple.
   Node* effects = client->CreateChild("TapEffect");

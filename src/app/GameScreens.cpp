@@ -8,6 +8,11 @@
 #include "platform/AppManager.h"
 #include "screens/main/MainView.h"
 #include "screens/practice/PracticeView.h"
+#include "screens/ads/HouseAdClient.h"
+#include "screens/profile/ChoiceModals.h"
+#include "screens/profile/ProfileView.h"
+#include "screens/ranking/RankingView.h"
+#include "shell/ModalManager.h"
 #include "shell/Strings.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
@@ -34,4 +39,16 @@ void GameScreens::Register() {
   // Leaving a match goes home until the title screen is the home.
   MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
   StateProviders::InstallMatchKeys();
+  // Until the title screen is the home, the launcher reaches these.
+  ViewCatalog::AddScreen<ProfileView>(Str::Profile.Get(), &ProfileView::Build);
+  ViewCatalog::AddScreen<RankingView>(Str::Ranking.Get(), &RankingView::Build);
+}
+
+void GameScreens::AddToScene(Node* managers, Node* modals) {
+  HouseAdClient::Install(managers);
+  if (auto* m = modals->GetComponent<ModalManager>()) {
+    m->modalTemplates.push_back(NodeTemplate("CharacterSelectModal", &CharacterSelectModal::Build));
+    m->modalTemplates.push_back(NodeTemplate("BoardSelectModal", &BoardSelectModal::Build));
+    m->modalTemplates.push_back(NodeTemplate("StatsModal", &StatsModal::Build));
+  }
 }
