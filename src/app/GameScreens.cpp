@@ -13,6 +13,13 @@
 #include "screens/profile/ProfileView.h"
 #include "screens/ranking/RankingView.h"
 #include "shell/ModalManager.h"
+#include "screens/settings/ConfigModal.h"
+#include "screens/share/ShareImages.h"
+#include "engine/Engine.h"
+#include "engine/sdl/OffscreenRenderer.h"
+#include "match/Progress.h"
+#include "platform/SharePlatform.h"
+#include <SDL.h>
 #include "shell/Strings.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
@@ -42,6 +49,16 @@ void GameScreens::Register() {
   // Until the title screen is the home, the launcher reaches these.
   ViewCatalog::AddScreen<ProfileView>(Str::Profile.Get(), &ProfileView::Build);
   ViewCatalog::AddScreen<RankingView>(Str::Ranking.Get(), &RankingView::Build);
+  ViewCatalog::AddEntry(Str::Settings.Get(), [] { ModalManager::Open<ConfigModal>(); });
+  ViewCatalog::AddEntry("Share: match result", [] { ShareImages::ShareMatchResult(Progress::IsWin()); });
+  ViewCatalog::AddEntry("Share: challenge", [] { ShareImages::ShareChallenge(); });
+
+  // The share pictures are made by the off-screen renderer; the clipboard is
+  // SDL's (none in a headless run: the text is then saved beside the picture).
+  SharePlatform::renderToPng = [](const Node* node, int w, int h, const std::string& path) {
+    return RenderToPng(node, w, h, path);
+  };
+  SharePlatform::setClipboardText = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
 }
 
 void GameScreens::AddToScene(Node* managers, Node* modals) {
@@ -50,5 +67,8 @@ void GameScreens::AddToScene(Node* managers, Node* modals) {
     m->modalTemplates.push_back(NodeTemplate("CharacterSelectModal", &CharacterSelectModal::Build));
     m->modalTemplates.push_back(NodeTemplate("BoardSelectModal", &BoardSelectModal::Build));
     m->modalTemplates.push_back(NodeTemplate("StatsModal", &StatsModal::Build));
+    m->modalTemplates.push_back(NodeTemplate("ConfigModal", &ConfigModal::Build));
+    m->modalTemplates.push_back(NodeTemplate("DebugModal", &DebugModal::Build));
   }
+  if (Node* root = managers->Parent() ? managers->Parent()->Parent() : nullptr) ScreenShotCanvas::Install(root);
 }

@@ -153,7 +153,7 @@ struct Theme {
   struct Share {
     Vec2 picture{1419, 800};
     Vec2 character{300, 300};
-    Vec2 scoreMark{64, 64};
+    Vec2 scoreMark{100, 100};
     Vec2 noticeDialog{900, 760};
     float nameWidth = 420;
     Color frame = Color::FromRgb(0x2B2F3A);

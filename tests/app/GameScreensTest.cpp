@@ -25,6 +25,13 @@
 #include "engine/Resources.h"
 #include "match/StatsTexts.h"
 #include "shell/Modals.h"
+#include "screens/settings/ConfigModal.h"
+#include "screens/share/ShareImages.h"
+#include "engine/DeviceInfo.h"
+#include "match/Progress.h"
+#include "match/SoloPlayDataBase.h"
+#include "platform/SharePlatform.h"
+#include "services/SaveKeys.h"
 #include "shell/RecycledList.h"
 #include "shell/Theme.h"
 #include "shell/ViewManager.h"
@@ -103,6 +110,10 @@ struct GameScreensTest : apptest::ClientScene {
     AdEvents::ResetForTests();
     AdScheduler::ResetForTests();
     RankingView::secondsSinceOpen = nullptr;
+    ConfigModal::playTutorial = nullptr;
+    DebugModal::ResetForTests();
+    Progress::ResetForTests();
+    ::unsetenv("XDG_PICTURES_DIR");
   }
   template <typename V>
   V* Open() {
@@ -509,6 +520,193 @@ TEST(AdEventsStep, WithoutANetworkTheContinuationRunsAtOnce) {
   EXPECT_EQ(continued, 2);
   EXPECT_FALSE(AdEvents::OnWatchedInterstitial);
   AdEvents::ResetForTests();
+}
+
+// --- Settings --------------------------------------------------------------------
+
+TEST_F(GameScreensTest, SettingsShowTheIdAndVersionAndEveryButtonLeadsSomewhere) {
+  ASSERT_TRUE(Open<ProfileView>());
+  DeviceInfo::appVersion = "1.2.3";
+  DeviceInfo::platform = "Linux";
+  int tutorials = 0;
+  ConfigModal::playTutorial = [&] { ++tutorials; };
+  auto* m = ModalManager::Open<ConfigModal>();
+  ASSERT_TRUE(m);
+  Run(0.5);
+  EXPECT_EQ(m->idLabel->GetText(), "me-1");
+  EXPECT_EQ(m->versionLabel->GetText(), "1.2.3");
+  Shot("settings");
+
+  // Each information page opens above the settings.
+  const std::pair<Button*, std::function<bool()>> pages[] = {
+      {m->termsOfServiceButton, [] { return Find<TermsOfServiceModal>() != nullptr; }},
+      {m->privacyButton, [] { return Find<PrivacyModal>() != nullptr; }},
+      {m->licenseButton, [] { return Find<LicenseModal>() != nullptr; }},
+      {m->faqButton, [] { return Find<FAQModal>() != nullptr; }},
+  };
+  for (const auto& [button, opened] : pages) {
+    button->Press();
+    Run(0.5);
+    EXPECT_TRUE(opened());
+    ModalManager::CloseLast();
+    Run(0.5);
+    EXPECT_TRUE(Find<ConfigModal>());
+  }
+
+  EXPECT_EQ(ConfigModal::ContactMailURL(),
+            "mailto:support@brickfield.invalid?subject=BRICK%20FIELD%E3%81%8A%E5%95%8F%E3%81%84%E5%90%88%E3%82%8F%E3%81%9B"
+            "&body=%0A%0Aversion%EF%BC%9A1.2.3%0APlatform%EF%BC%9ALinux");
+
+  // The debug dialog (Develop builds): whole numbers only.
+  ASSERT_TRUE(m->debugButton);
+  m->debugButton->Press();
+  Run(0.5);
+  auto* debug = Find<DebugModal>();
+  ASSERT_TRUE(debug);
+  debug->levelField->onEndEdit.Invoke("seven");
+  EXPECT_EQ(User::Self->level, 12);
+  debug->levelField->onEndEdit.Invoke("7");
+  EXPECT_EQ(User::Self->level, 7);
+  Run(0.2);
+  EXPECT_EQ(SentRecord().level, 7);
+  EchoUpdates();
+  debug->stageModeToggle->SetIsOn(true);
+  debug->stageCountField->onEndEdit.Invoke("12");
+  EXPECT_TRUE(DebugModal::openStageCountMode);
+  EXPECT_EQ(DebugModal::openStageCount, 12);
+  debug->stageCountField->onEndEdit.Invoke("1.5");
+  EXPECT_EQ(DebugModal::openStageCount, 12);
+  debug->closeButton->Press();
+  Run(0.5);
+
+  // The tutorial asks first, then starts and closes every dialog.
+  m->tutorialButton->Press();
+  Run(0.5);
+  auto* confirm = Find<ConfirmModal>();
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->bodyLabel->GetText(), "チュートリアルを開始しますか？");
+  confirm->acceptButton->Press();
+  Run(0.8);
+  EXPECT_EQ(tutorials, 1);
+  EXPECT_FALSE(ModalManager::IsOpened());
+}
+
+TEST_F(GameScreensTest, SettingsWithoutARecordShowADash) {
+  User::Self.reset();
+  auto* m = ModalManager::Open<ConfigModal>();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->idLabel->GetText(), "-");
+}
+
+// --- Sharing and review --------------------------------------------------------------
+
+std::pair<int, int> PngSize(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[24] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST_F(GameScreensTest, MatchResultPictureIsSavedWithItsTextAndTheNoticeSaysWhere) {
+  fs::path pictures = folder / "pictures";
+  fs::create_directories(pictures);
+  ::setenv("XDG_PICTURES_DIR", pictures.string().c_str(), 1);
+  using S = Progress::ProgressStatus;
+  Progress::myProgressArray = {S::Clear, S::NotClear, S::Clear, S::Clear, S::NotClear};
+  Progress::opponentProgressArray = {S::NotClear, S::Clear, S::Clear, S::NotClear, S::Clear};
+  Progress::mySuddenDeathStatus = S::Clear;
+  Progress::opponentSuddenDeathStatus = S::NotClear;
+  User::Self->stats.winningStreak = 3;
+  User::SetCurrentOpponentUser("Rival", "Nobody", 20, 0, 0, "ゴゴゴ");
+  GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
+  ResultShareImage* image = ShareImages::ShareMatchResult(true);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->matchLabel->GetText(), "RandomMatch");
+  EXPECT_EQ(image->winningStreakLabel->GetText(), "3 Winning Streak");
+  EXPECT_EQ(image->kompan->sprite, Resources::LoadSprite("Characters/Cobalt/glad"));
+  EXPECT_EQ(image->oppBro->sprite, Resources::LoadSprite("Characters/Amber/sad")) << "unknown icon: the first one";
+  EXPECT_EQ(image->subject, "ブリフィ(BRICK FIELD) Match Result");
+  EXPECT_EQ(image->body.rfind("‥・━━━━━━・\n #BRICKFIELD\n ランダムマッチ/フレンドマッチ", 0), 0u);
+  EXPECT_NE(image->myScore[5]->color.a, 0.0f);
+  Run(0.5);
+  ASSERT_TRUE(image->finished);
+  ASSERT_TRUE(image->outcome.saved) << image->outcome.error;
+  fs::path saved = image->outcome.picturePath;
+  EXPECT_EQ(saved.parent_path(), pictures);
+  EXPECT_EQ(PngSize(saved), (std::pair<int, int>{1419, 800}));
+  // No clipboard in a headless run: the text lies beside the picture.
+  ASSERT_FALSE(image->outcome.textPath.empty());
+  std::ifstream text(image->outcome.textPath);
+  std::string first;
+  std::getline(text, first);
+  EXPECT_EQ(first, "ブリフィ(BRICK FIELD) Match Result");
+  auto* notice = Find<MessageModal>();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->bodyLabel->GetText().find(saved.string()), std::string::npos);
+  fs::copy_file(saved, ShotDir() / "share-result.png", fs::copy_options::overwrite_existing);
+  bool shareEvent = false;
+  for (const auto& line : AnalyticsLines())
+    shareEvent |= line["event"] == "share" && line["parameters"]["content_type"] == "match_result";
+  EXPECT_TRUE(shareEvent);
+
+  // Without a sudden death its slot is invisible; a streak of 0 leaves no text.
+  Progress::mySuddenDeathStatus = Progress::opponentSuddenDeathStatus = S::NotYet;
+  User::Self->stats.winningStreak = 0;
+  notice->closeButton->Press();
+  Run(0.5);
+  image = ShareImages::ShareMatchResult(false);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->myScore[5]->color.a, 0.0f);
+  EXPECT_EQ(image->oppScore[5]->color.a, 0.0f);
+  EXPECT_EQ(image->winningStreakLabel->GetText(), "");
+  EXPECT_EQ(image->kompan->sprite, Resources::LoadSprite("Characters/Cobalt/sad"));
+  Run(0.5);
+  ASSERT_TRUE(image->outcome.saved);
+  EXPECT_NE(image->outcome.picturePath, saved.string()) << "an earlier picture is never overwritten";
+}
+
+TEST_F(GameScreensTest, ChallengePictureNamesTheStageTriedWhenItWasMade) {
+  fs::path pictures = folder / "pictures";
+  fs::create_directories(pictures);
+  ::setenv("XDG_PICTURES_DIR", pictures.string().c_str(), 1);
+  SoloPlayDataBase::SetTriedLevel(17);
+  ChallengeShareImage* image = ShareImages::ShareChallenge();
+  ASSERT_TRUE(image);
+  SoloPlayDataBase::SetTriedLevel(18);
+  EXPECT_EQ(image->stageNumberLabel->GetText(), "Stage 17");
+  EXPECT_EQ(image->weeklyPointLabel->GetText(), "340 pt");
+  EXPECT_EQ(image->totalPointLabel->GetText(), "5120 pt");
+  EXPECT_NE(image->body.find("Stage『17』CLEAR!"), std::string::npos);
+  EXPECT_EQ(image->subject, "ブリフィ(BRICK FIELD) Challenge");
+  Run(0.5);
+  ASSERT_TRUE(image->outcome.saved) << image->outcome.error;
+  EXPECT_EQ(PngSize(image->outcome.picturePath), (std::pair<int, int>{1419, 800}));
+  fs::copy_file(image->outcome.picturePath, ShotDir() / "share-challenge.png", fs::copy_options::overwrite_existing);
+  SoloPlayDataBase::SetTriedLevel(0);
+}
+
+TEST_F(GameScreensTest, StoreReviewIsAskedOnceWhateverTheAnswer) {
+  EXPECT_FALSE(Review::ShouldAsk());
+  User::Self->stats.winningStreak = 1;
+  EXPECT_TRUE(Review::ShouldAsk());
+  Review::RequestReview();
+  Run(0.5);
+  auto* confirm = Find<ConfirmModal>();
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->headerLabel->GetText(), DeviceInfo::IsJapanese() ? "レビューのお願い" : "Enjoying BRICK FIELD?");
+  EXPECT_EQ(confirm->acceptButtonLabel->GetText(), "はい");
+  confirm->denyButton->Press();
+  Run(0.5);
+  EXPECT_FALSE(ModalManager::IsOpened());
+  EXPECT_TRUE(StoredSettings::HasKey(Const::SaveKeys::IsReviewed()));
+  Restart();
+  Run(0.1);
+  transport.Answer(200, EnvelopeOf(Player()));
+  Run(0.9);
+  Review::RequestReview();
+  Run(0.5);
+  EXPECT_FALSE(Find<ConfirmModal>());
 }
 
 }  // namespace
