@@ -47,9 +47,11 @@ void GameScreens::Register() {
   MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
   StateProviders::InstallMatchKeys();
   // Until the title screen is the home, the launcher reaches these.
-  ViewCatalog::AddScreen<ProfileView>(Str::Profile.Get(), &ProfileView::Build);
-  ViewCatalog::AddScreen<RankingView>(Str::Ranking.Get(), &RankingView::Build);
-  ViewCatalog::AddEntry(Str::Settings.Get(), [] { ModalManager::Open<ConfigModal>(); });
+  ViewCatalog::AddView(NodeTemplate("Profile", &ProfileView::Build));
+  ViewCatalog::AddView(NodeTemplate("Ranking", &RankingView::Build));
+  ViewCatalog::AddEntry(Str::Profile.Get(), &ProfileView::Open);
+  ViewCatalog::AddEntry(Str::Ranking.Get(), &RankingView::Open);
+  ViewCatalog::AddEntry(Str::Settings.Get(), [] { ConfigModal::Open(); });
   ViewCatalog::AddEntry("Share: match result", [] { ShareImages::ShareMatchResult(Progress::IsWin()); });
   ViewCatalog::AddEntry("Share: challenge", [] { ShareImages::ShareChallenge(); });
 

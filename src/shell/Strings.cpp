@@ -127,7 +127,7 @@ const Phrase YourPlace{"あなたの順位", "Your place"};
 const Phrase Settings{"設定", "Settings"};
 const Phrase UserIdLabel{"ユーザーID", "User ID"};
 const Phrase VersionLabel{"バージョン", "Version"};
-const Phrase Tutorial{"チュートリアル", "チュートリアル"};
+const Phrase Tutorial{"チュートリアル", "Tutorial"};
 const Phrase TutorialQuestion{"チュートリアルを開始しますか？", "チュートリアルを開始しますか？"};
 const Phrase Contact{"お問い合わせ", "Contact"};
 const Phrase SocialAccount{"公式アカウント", "Official account"};

@@ -33,6 +33,7 @@
 #include "platform/SharePlatform.h"
 #include "services/SaveKeys.h"
 #include "shell/RecycledList.h"
+#include "shell/Strings.h"
 #include "shell/Theme.h"
 #include "shell/ViewManager.h"
 
@@ -406,6 +407,32 @@ TEST_F(GameScreensTest, EmptyRankingShowsTheMaintenanceNoticeAndFailuresRetryThe
   m->closeButton->Press();
   Run(1.5);
   EXPECT_FALSE(dynamic_cast<RankingView*>(ViewManager::CurrentView()));
+}
+
+TEST_F(GameScreensTest, LauncherEntriesReportTheChoiceAndOpenEachScreen) {
+  const std::string launcher = kWrapper + "ShellView/Screens/";
+  ASSERT_TRUE(Tap(launcher + Str::Profile.Get()));
+  Run(1.2);
+  EXPECT_TRUE(dynamic_cast<ProfileView*>(ViewManager::CurrentView()));
+  EchoUpdates();
+  ViewManager::ChangeToFirstView();
+  Run(1.2);
+  ASSERT_TRUE(Tap(launcher + Str::Ranking.Get()));
+  Run(1.2);
+  EXPECT_TRUE(dynamic_cast<RankingView*>(ViewManager::CurrentView()));
+  AnswerNext(200, RankingAnswer(3));
+  ViewManager::ChangeToFirstView();
+  Run(1.2);
+  ASSERT_TRUE(Tap(launcher + Str::Settings.Get()));
+  Run(0.5);
+  EXPECT_TRUE(Find<ConfigModal>());
+  std::vector<std::pair<std::string, std::string>> selected;
+  for (const auto& line : AnalyticsLines()) {
+    if (line["event"] != "select_content") continue;
+    selected.emplace_back(line["parameters"]["content_type"], line["parameters"]["item_id"]);
+    EXPECT_EQ(line["parameters"]["user_id"], "me-1");
+  }
+  EXPECT_EQ(selected, (std::vector<std::pair<std::string, std::string>>{{"profile", "profile"}, {"ranking", "ranking"}}));
 }
 
 TEST(RankingCellRules, MedalsAndIcons) {

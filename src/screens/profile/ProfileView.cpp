@@ -9,6 +9,7 @@
 #include "engine/Toggle.h"
 #include "match/CharacterID.h"
 #include "platform/AdEvents.h"
+#include "platform/AnalyticsManager.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"
 #include "screens/profile/ChoiceModals.h"
@@ -93,6 +94,11 @@ std::unique_ptr<Node> ProfileView::Build() {
       }).Height(t.size.screenButton.y),
   }).Spacing(t.space.buttons).Padding({0, 0, 0, t.space.section}).Background(t.color.paper).Bind(view->background));
   return std::move(root);
+}
+
+void ProfileView::Open() {
+  AnalyticsManager::SelectContent(AnalyticsManager_Const::Type_Profile, AnalyticsManager_Const::ID_Profile);
+  ViewManager::ChangeView<ProfileView>();
 }
 
 std::string ProfileView::Filter(const std::string& typed) {

@@ -48,6 +48,8 @@ class ProfileView : public BaseView {
   // Where the back button leads (the title screen, set by the app).
   static std::function<void()> openTitle;
   static std::unique_ptr<Node> Build();
+  // The title screen's profile button: reports the choice, then opens the screen.
+  static void Open();
 
   void Initialize() override;
   bool OnBack() override;

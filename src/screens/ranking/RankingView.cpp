@@ -8,6 +8,7 @@
 #include "engine/Resources.h"
 #include "engine/Text.h"
 #include "match/CharacterID.h"
+#include "platform/AnalyticsManager.h"
 #include "services/NetworkErrorInfo.h"
 #include "services/RankingTerm.h"
 #include "services/ServiceDialogs.h"
@@ -129,6 +130,11 @@ std::unique_ptr<Node> RankingView::Build() {
   view->selfCharacter = view->selfOrderCell ? view->selfOrderCell->icon : nullptr;
   if (view->selfCharacter) view->selfCharacter->color.a = 0;
   return std::move(root);
+}
+
+void RankingView::Open() {
+  AnalyticsManager::SelectContent(AnalyticsManager_Const::Type_Ranking, AnalyticsManager_Const::ID_Ranking);
+  ViewManager::ChangeView<RankingView>();
 }
 
 void RankingView::Initialize() {

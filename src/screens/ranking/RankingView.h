@@ -69,6 +69,8 @@ class RankingView : public BaseView {
   static std::function<double()> secondsSinceOpen;
 
   static std::unique_ptr<Node> Build();
+  // The title screen's ranking button: reports the choice, then opens the screen.
+  static void Open();
   void Initialize() override;
   bool OnBack() override;
 

@@ -78,6 +78,8 @@ std::unique_ptr<Node> ConfigModal::Build() {
   return std::move(root);
 }
 
+ConfigModal* ConfigModal::Open() { return ModalManager::Open<ConfigModal>(); }
+
 void ConfigModal::Awake() {
   auto close = [this] {
     if (!IsClosing()) Close();
@@ -87,7 +89,7 @@ void ConfigModal::Awake() {
   if (tutorialButton) tutorialButton->onClick += [] {
     auto* confirm = ModalManager::Open<ConfirmModal>();
     if (!confirm) return;
-    confirm->SetValue(ModalMessage{Str::Tutorial.Get(), Str::TutorialQuestion.Get()}, [] {
+    confirm->SetValue(ModalMessage{Str::Tutorial.jp, Str::TutorialQuestion.jp}, [] {
       if (playTutorial) playTutorial();
       ModalManager::CloseAll();
     });

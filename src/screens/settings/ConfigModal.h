@@ -38,6 +38,8 @@ class ConfigModal : public BaseModal {
   static constexpr const char* ProductName = "BRICK FIELD";
 
   static std::unique_ptr<Node> Build();
+  // The title screen's settings button.
+  static ConfigModal* Open();
   void Awake() override;
 
   // The contact mail: "mailto:" + address + escaped subject and body.
