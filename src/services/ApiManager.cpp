@@ -14,6 +14,7 @@ std::map<std::string, std::string> ApiManager::customHeaders;
 bool ApiManager::isConnecting = false;
 std::deque<std::function<void()>> ApiManager::connectionQueue;
 std::map<std::string, std::map<std::string, std::string>> ApiManager::scopedHeaders;
+std::vector<std::string> ApiManager::unloggedAnswerBases;
 
 bool ApiManager::IsUnderBase(const std::string& url, const std::string& base) {
   std::string b = base;
@@ -161,7 +162,10 @@ void ApiManager::Complete(const RequestJob& job) {
     error.errorMessage = r.errorText;
     if (job.onErrorFinish) job.onErrorFinish(error);
   } else {
-    ServicesDevLog::Log("url:" + job.url + "\nStatusCode: " + status + "\nContent: " + r.body);
+    bool secret = false;
+    for (const auto& base : unloggedAnswerBases) secret |= IsUnderBase(job.url, base);
+    ServicesDevLog::Log("url:" + job.url + "\nStatusCode: " + status + "\nContent: " +
+                        (secret ? "(" + std::to_string(r.body.size()) + " bytes, not logged)" : r.body));
     if (r.statusCode == 200) {
       KeepTokens(r);
       if (job.onFinish) job.onFinish(r.body);
@@ -231,6 +235,7 @@ void ApiManager::RunAfterRealtime(double seconds, std::function<void()> action) 
 void ApiManager::ResetForTests() {
   customHeaders.clear();
   scopedHeaders.clear();
+  unloggedAnswerBases.clear();
   isConnecting = false;
   connectionQueue.clear();
   g_inFlight = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/JsonRecord.h"
@@ -38,6 +39,9 @@ class ApiManager : public Component {
   // (the account hub's token) never reaches the others.
   static std::map<std::string, std::map<std::string, std::string>> scopedHeaders;
   static bool IsUnderBase(const std::string& url, const std::string& base);
+  // Bases whose answers carry secrets (the hub's login hands out its token):
+  // the development log notes only their size.
+  static std::vector<std::string> unloggedAnswerBases;
   static bool isConnecting;
   static std::deque<std::function<void()>> connectionQueue;
 

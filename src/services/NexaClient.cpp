@@ -1,5 +1,7 @@
 #include "services/NexaClient.h"
 
+#include <algorithm>
+
 #include "engine/JsonRecord.h"
 #include "services/ApiManager.h"
 #include "services/ServiceConfig.h"
@@ -53,6 +55,9 @@ void NexaClient::Login(const std::string& email, const std::string& password, st
                        OnError onErrorFinish) {
   if (!Configured(onErrorFinish)) return;
   LoginParams params{email, password};
+  // The answer holds the token: the development log must not show it.
+  auto& unlogged = ApiManager::unloggedAnswerBases;
+  if (std::find(unlogged.begin(), unlogged.end(), BaseUrl()) == unlogged.end()) unlogged.push_back(BaseUrl());
   ApiManager::Post(
       Address("/v1/login"), ApiManager::Params(params),
       [onFinish = std::move(onFinish), onErrorFinish](const std::string& text) {

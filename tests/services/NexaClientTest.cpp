@@ -76,6 +76,7 @@ TEST_F(NexaClientTest, LoginSendsTheCredentialsAndKeepsTheTokenForTheHubOnly) {
   EXPECT_EQ(login.target, "/v1/login");
   EXPECT_EQ(nlohmann::json::parse(login.body), nlohmann::json::parse(R"({"email":"ann@example.com","password":"pw"})"));
   EXPECT_FALSE(login.HasHeader("x-user-token"));
+  for (const auto& line : devLog) EXPECT_EQ(line.find("hub-token-1"), std::string::npos) << "secret logged: " << line;
 
   // The game's own service never sees the hub's secret; the hub gets it.
   game.SetResponse(200, "{}");
