@@ -1,6 +1,7 @@
 #include "services/AdScheduler.h"
 
 #include "engine/StoredSettings.h"
+#include "platform/AdEvents.h"
 #include "engine/Time.h"
 #include "services/SaveData.h"
 #include "services/SaveKeys.h"
@@ -31,6 +32,51 @@ void AdScheduler::UpdateChallengTime(int addTime) { SetChallengeTime(ChallengeTi
 void AdScheduler::ResetChallengeTime() { SetChallengeTime(0); }
 void AdScheduler::SetChallengeTime(int time) { StoredSettings::SetInt(Const::SaveKeys::ChallengeTime, time); }
 bool AdScheduler::IsOverLimitTime() { return ChallengeTime() >= limitTime; }
+
+void AdScheduler::RunResultInterstitial(std::function<void()> continuation) {
+  AdEvents::RunInterstitialStep([continuation = std::move(continuation)] {
+    CancelInterstitialReservation();
+    if (continuation) continuation();
+  });
+}
+
+void AdScheduler::RunReservedInterstitial(std::function<void()> continuation) {
+  if (!IsInterstitialReserved()) {
+    if (continuation) continuation();
+    return;
+  }
+  CancelInterstitialReservation();
+  AdEvents::RunInterstitialStep(std::move(continuation));
+}
+
+void AdScheduler::OnStageTapped(std::function<void()> startStage) {
+  auto start = [startStage = std::move(startStage)] {
+    StartChallengeTimer();
+    if (startStage) startStage();
+  };
+  if (!IsChallengeInterstitialReserved()) {
+    start();
+    return;
+  }
+  CancelChallengeInterstitialReservation();
+  AdEvents::RunInterstitialStep(std::move(start));
+}
+
+void AdScheduler::OnStageCleared(bool isNewAnswer, std::function<void()> openClearDialog) {
+  UpdateChallengTime(StopChallengeTimer());
+  auto open = [openClearDialog = std::move(openClearDialog)] {
+    CancelChallengeInterstitialReservation();
+    if (openClearDialog) openClearDialog();
+  };
+  if (isNewAnswer && (IsOverLimitTime() || IsChallengeInterstitialReserved())) {
+    ResetChallengeTime();
+    // Kept only if the app ends during the advert: the next stage tap shows one.
+    ReserveChallengeInterstitial();
+    AdEvents::RunInterstitialStep(std::move(open));
+    return;
+  }
+  open();
+}
 
 void AdScheduler::ResetForTests() {
   startTime = 0;

@@ -5,6 +5,7 @@
 // only (a stage cut short by closing the app adds nothing).
 
 #include <cstdint>
+#include <functional>
 
 class AdScheduler {
  public:
@@ -26,6 +27,24 @@ class AdScheduler {
   static int ChallengeTime();
   static bool IsOverLimitTime();
   static bool HasTimerStarted() { return hasTimerStarted; }
+
+  // The screens' interstitial moments (each continuation is what the player
+  // asked for; it runs after the advert, or at once without one):
+  // the main screen opening in a random, friend or bot match.
+  static void OnMatchScreenOpened() { ReserveInterstitial(); }
+  // The result screen's buttons: always the interstitial step.
+  static void RunResultInterstitial(std::function<void()> continuation);
+  // The title screen's random and friend match buttons: the step only when
+  // an interstitial is reserved (a match left without the result screen).
+  static void RunReservedInterstitial(std::function<void()> continuation);
+  // A tapped solo stage: the reserved interstitial, then the timer starts
+  // and `startStage` runs.
+  static void OnStageTapped(std::function<void()> startStage);
+  // Leaving a stage with the leave button: its time is not counted.
+  static void OnStageLeft() { StopChallengeTimer(); }
+  // A cleared stage: its time is counted; a new answer after 60 s of stage
+  // time (or with a reservation) brings the interstitial before the clear dialog.
+  static void OnStageCleared(bool isNewAnswer, std::function<void()> openClearDialog);
 
   static void ResetForTests();
 

@@ -536,6 +536,75 @@ TEST_F(GameScreensTest, ChallengeTimerCountsWholeSecondsOnce) {
   EXPECT_EQ(AdScheduler::StopChallengeTimer(), 0);
 }
 
+TEST_F(GameScreensTest, AMatchLeftBeforeItsResultBringsOneInterstitialAtTheNextMatchButton) {
+  auto* client = static_cast<HouseAdClient*>(AdManager::Instance()->primary);
+  int matching = 0;
+  AdScheduler::OnMatchScreenOpened();
+  AdScheduler::RunReservedInterstitial([&] { ++matching; });
+  Run(0.1);
+  ASSERT_TRUE(client->Interstitial());
+  EXPECT_EQ(matching, 0);
+  Run(3.2);
+  client->CloseInterstitial();
+  Run(0.1);
+  EXPECT_EQ(matching, 1);
+  // Straight to matching the second time.
+  AdScheduler::RunReservedInterstitial([&] { ++matching; });
+  EXPECT_EQ(matching, 2);
+  EXPECT_FALSE(client->Interstitial());
+
+  // The result screen's buttons always run the step and clear the reservation.
+  AdScheduler::OnMatchScreenOpened();
+  int home = 0;
+  AdScheduler::RunResultInterstitial([&] { ++home; });
+  Run(3.3);
+  client->CloseInterstitial();
+  Run(0.1);
+  EXPECT_EQ(home, 1);
+  EXPECT_FALSE(AdScheduler::IsInterstitialReserved());
+}
+
+TEST_F(GameScreensTest, ChallengeInterstitialComesAtTheFirstNewAnswerAfterSixtySeconds) {
+  auto* client = static_cast<HouseAdClient*>(AdManager::Instance()->primary);
+  int dialogs = 0, stages = 0;
+  // 59 s and a new answer: no advert, the time stays.
+  AdScheduler::SetChallengeTime(57);
+  AdScheduler::OnStageTapped([&] { ++stages; });
+  EXPECT_EQ(stages, 1);
+  Run(2.2);
+  AdScheduler::OnStageCleared(true, [&] { ++dialogs; });
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(AdScheduler::ChallengeTime(), 59);
+  EXPECT_FALSE(client->Interstitial());
+  // A stage left with the leave button adds nothing.
+  AdScheduler::OnStageTapped([&] { ++stages; });
+  Run(5.0);
+  AdScheduler::OnStageLeft();
+  EXPECT_EQ(AdScheduler::ChallengeTime(), 59);
+  // An answer found before never shows one, but its time counts.
+  AdScheduler::OnStageTapped([&] { ++stages; });
+  Run(1.1);
+  AdScheduler::OnStageCleared(false, [&] { ++dialogs; });
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(AdScheduler::ChallengeTime(), 60);
+  EXPECT_FALSE(client->Interstitial());
+  // Now a new answer: the advert first, the account back to 0.
+  AdScheduler::OnStageTapped([&] { ++stages; });
+  Run(0.5);
+  AdScheduler::OnStageCleared(true, [&] { ++dialogs; });
+  Run(0.1);
+  EXPECT_TRUE(client->Interstitial());
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(AdScheduler::ChallengeTime(), 0);
+  EXPECT_TRUE(AdScheduler::IsChallengeInterstitialReserved()) << "kept while the advert is on";
+  Run(3.2);
+  client->CloseInterstitial();
+  Run(0.1);
+  EXPECT_EQ(dialogs, 3);
+  EXPECT_FALSE(AdScheduler::IsChallengeInterstitialReserved());
+  EXPECT_EQ(stages, 4);
+}
+
 TEST(AdEventsStep, WithoutANetworkTheContinuationRunsAtOnce) {
   AdEvents::ResetForTests();
   int continued = 0;
