@@ -74,15 +74,16 @@ Ui::Element BoardButton(BoardID id) {
   });
 }
 
-Ui::Element ChoicePanel(std::string title, std::vector<Ui::Element> buttons, Button*& close, Vec2 cell) {
+Ui::Element ChoicePanel(std::string title, std::vector<Ui::Element> buttons, Button*& close, Vec2 cell, int columns,
+                        Vec2 panel) {
   return Ui::Stack("", {
       // The backdrop only takes touches: these dialogs close with their button.
       Backdrop(nullptr),
       Ui::Column("Body", {
           Ui::Label("Header", Ui::Caption(title)).Font(T().font.title).Height(T().size.dialogHeaderHeight),
-          Ui::Grid("Buttons", std::move(buttons)).Cells(cell, 3).Spacing(T().space.grid).Flex(),
+          Ui::Grid("Buttons", std::move(buttons)).Cells(cell, columns).Spacing(T().space.grid).Flex(),
           Ui::Button("CloseButton", Str::Close).Size(T().size.dialogButton).Bind(close),
-      }).Size(T().profile.choiceDialog).Place(Ui::Anchor::Center).Background(T().color.paper)
+      }).Size(panel).Place(Ui::Anchor::Center).Background(T().color.paper)
         .Padding(T().space.dialogEdge).Spacing(T().space.buttons),
   });
 }
@@ -129,7 +130,7 @@ std::unique_ptr<Node> CharacterSelectModal::Build() {
   std::vector<Ui::Element> buttons;
   for (int i = 0; i < CharacterID::NameCount(); ++i) buttons.push_back(CharacterButton(static_cast<CharacterID::ID>(i)));
   Ui::Fill(root.get(), ChoicePanel(Str::ChooseCharacter.Get(), std::move(buttons), m->closeButton,
-                                   T().profile.choiceButton));
+                                   T().profile.choiceButton, 3, T().profile.choiceDialog));
   m->backButton = m->closeButton;
   return std::move(root);
 }
@@ -168,7 +169,7 @@ std::unique_ptr<Node> BoardSelectModal::Build() {
   std::vector<Ui::Element> buttons;
   for (const auto& [id, name] : Board::OfficialNameDictionary) buttons.push_back(BoardButton(id));
   Ui::Fill(root.get(), ChoicePanel(Str::ChooseBoard.Get(), std::move(buttons), m->closeButton,
-                                   T().profile.boardChoiceButton));
+                                   T().profile.boardChoiceButton, 2, T().profile.boardDialog));
   m->backButton = m->closeButton;
   return std::move(root);
 }
