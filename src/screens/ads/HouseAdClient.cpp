@@ -93,7 +93,7 @@ void HouseAdClient::PlaceBanner() {
       Ui::Label("Title", PromoTitle(promotion_)).Font(t.font.small).TextColor(t.ads.bannerText).Flex()
           .Bind(bannerTitle_),
       Ui::Label("Body", PromoBody(promotion_)).Font(t.font.tiny).TextColor(t.color.white).Flex().Bind(bannerBody_),
-  }).Size({width, height}).Place(Ui::Anchor::Bottom).Background(t.ads.banner));
+  }).Overlay().Size({width, height}).Place(Ui::Anchor::Bottom).Background(t.ads.banner));
   banner_ = Ref<Node>(node);
 }
 
