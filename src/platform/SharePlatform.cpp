@@ -56,6 +56,28 @@ ShareOutcome SharePlatform::Share(const std::string& path, const std::string& su
   return out;
 }
 
+ShareOutcome SharePlatform::ShareText(const std::string& subject, const std::string& body) {
+  ShareOutcome out;
+  std::string text = subject + "\n" + body;
+  if (setClipboardText && setClipboardText(text)) {
+    out.saved = out.clipboard = true;
+    return out;
+  }
+  std::error_code ec;
+  fs::path folder = PicturesFolder();
+  fs::create_directories(folder, ec);
+  fs::path target = folder / ("BrickField-" + std::to_string(Time::UtcNowMilliseconds()) + ".txt");
+  std::ofstream file(target, std::ios::binary);
+  file << text;
+  if (!file) {
+    out.error = "the text could not be saved in " + folder.string();
+    return out;
+  }
+  out.saved = true;
+  out.textPath = target.string();
+  return out;
+}
+
 void SharePlatform::ResetForTests() {
   renderToPng = nullptr;
   setClipboardText = nullptr;

@@ -36,6 +36,9 @@ class SharePlatform {
   // pictures folder under a new name, the subject and text to the clipboard
   // (or into a text file beside the picture when there is no clipboard).
   static ShareOutcome Share(const std::string& path, const std::string& subject, const std::string& body);
+  // A share without a picture (a friend-room invitation): the clipboard, or
+  // a text file in the pictures folder when there is no clipboard.
+  static ShareOutcome ShareText(const std::string& subject, const std::string& body);
 
   static void ResetForTests();
 };

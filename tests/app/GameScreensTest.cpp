@@ -782,6 +782,32 @@ TEST_F(GameScreensTest, ChallengePictureNamesTheStageTriedWhenItWasMade) {
   SoloPlayDataBase::SetTriedLevel(0);
 }
 
+TEST_F(GameScreensTest, AnInvitationTextGoesToTheClipboardOrBesideThePictures) {
+  fs::path pictures = folder / "pictures";
+  fs::create_directories(pictures);
+  ::setenv("XDG_PICTURES_DIR", pictures.string().c_str(), 1);
+  std::string clipboard;
+  auto previous = SharePlatform::setClipboardText;
+  SharePlatform::setClipboardText = [&](const std::string& text) {
+    clipboard = text;
+    return true;
+  };
+  ShareOutcome on = ShareImages::ShareText("Room 1234", "Join me");
+  EXPECT_TRUE(on.clipboard);
+  EXPECT_EQ(clipboard, "Room 1234\nJoin me");
+  ModalManager::CloseAll();
+  Run(0.5);
+  SharePlatform::setClipboardText = [](const std::string&) { return false; };
+  ShareOutcome off = ShareImages::ShareText("Room 1234", "Join me");
+  SharePlatform::setClipboardText = previous;
+  ASSERT_TRUE(off.saved);
+  EXPECT_EQ(fs::path(off.textPath).parent_path(), pictures);
+  Run(0.5);
+  auto* notice = Find<MessageModal>();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->bodyLabel->GetText().find(off.textPath), std::string::npos);
+}
+
 TEST_F(GameScreensTest, StoreReviewIsAskedOnceWhateverTheAnswer) {
   EXPECT_FALSE(Review::ShouldAsk());
   User::Self->stats.winningStreak = 1;

@@ -319,7 +319,7 @@ void ShowOutcome(const ShareOutcome& outcome) {
     return;
   }
   std::string where = outcome.picturePath;
-  if (!outcome.clipboard && !outcome.textPath.empty()) where += "\n" + outcome.textPath;
+  if (!outcome.clipboard && !outcome.textPath.empty()) where += (where.empty() ? "" : "\n") + outcome.textPath;
   std::string body = Str::SharedBody.Get();
   auto at = body.find("{0}");
   if (at != std::string::npos) body.replace(at, 3, where);
@@ -338,6 +338,12 @@ ResultShareImage* ShareMatchResult(bool isWin) {
   image->onShared = &ShowOutcome;
   image->StartShare();
   return image;
+}
+
+ShareOutcome ShareText(const std::string& subject, const std::string& body) {
+  ShareOutcome outcome = SharePlatform::ShareText(subject, body);
+  ShowOutcome(outcome);
+  return outcome;
 }
 
 ChallengeShareImage* ShareChallenge() {

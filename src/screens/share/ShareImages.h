@@ -103,6 +103,8 @@ namespace ShareImages {
 // the opponent), shared at once; returns the layout (kept until the next share).
 ResultShareImage* ShareMatchResult(bool isWin);
 ChallengeShareImage* ShareChallenge();
+// A text alone (the friend room's invitation) the same way, with the notice.
+ShareOutcome ShareText(const std::string& subject, const std::string& body);
 // The share notice: where the picture went, or why it did not.
 void ShowOutcome(const ShareOutcome& outcome);
 // A character's picture path with the first character for an unknown ID.
