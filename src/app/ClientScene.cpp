@@ -19,6 +19,7 @@
 #include "shell/ViewManager.h"
 #include "shell/ViewTransition.h"
 #include "shell/ScreenBuilder.h"
+#include "app/GameScreens.h"
 
 namespace ClientScene {
 
@@ -58,6 +59,8 @@ Node* Build(Engine& engine) {
   auto* dialogs = modals->AddComponent<ModalManager>();
   dialogs->modalTemplates = ModalTemplates::All();
   for (const auto& t : ViewCatalog::Dialogs()) dialogs->modalTemplates.push_back(t);
+  // The game's own dialogs and the advert networks.
+  GameScreens::AddToScene(managers, modals);
 
   // Above everything: the tap ripple.
   Node* effects = client->CreateChild("TapEffect");

@@ -1,16 +1,31 @@
 #include "app/GameScreens.h"
 
-#include "app/script/StateProviders.h"
+#include <SDL.h>
 
 #include <string>
 
+#include "app/SinglePlayerScreens.h"
+#include "app/script/StateProviders.h"
+#include "engine/Engine.h"
+#include "engine/sdl/OffscreenRenderer.h"
+#include "match/Progress.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/bot/CustomBotMatching.h"
-#include "screens/main/RareBotModal.h"
-#include "shell/ModalManager.h"
+#include "match/tutorial/Tutorial.h"
 #include "platform/AppManager.h"
+#include "platform/SharePlatform.h"
+#include "screens/ads/HouseAdClient.h"
 #include "screens/main/MainView.h"
+#include "screens/main/RareBotModal.h"
 #include "screens/practice/PracticeView.h"
+#include "screens/profile/ChoiceModals.h"
+#include "screens/profile/ProfileView.h"
+#include "screens/ranking/RankingView.h"
+#include "screens/result/ResultView.h"
+#include "screens/settings/ConfigModal.h"
+#include "screens/share/ShareImages.h"
+#include "screens/title/TitleView.h"
+#include "shell/ModalManager.h"
 #include "shell/Strings.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
@@ -34,12 +49,47 @@ void GameScreens::Register() {
                                                        {"Bot veryWeek", BotLevel::veryWeek}};
     for (const auto& [label, level] : levels) ViewCatalog::AddEntry(label, [level = level] { StartBotMatch(level); });
   }
-  // Leaving a match goes home until the title screen is the home.
-  MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
   ViewCatalog::AddDialog(NodeTemplate("RareBotModal", &RareBotModal::Build));
   CustomBotMatching::showRareBotModal = [](const std::string& header, const std::string& body, const std::string& button,
                                            std::function<void()> onClose) {
     if (auto* m = ModalManager::Open<RareBotModal>()) m->SetValue(header, body, button, std::move(onClose));
   };
   StateProviders::InstallMatchKeys();
+  for (NodeTemplate t : {NodeTemplate("CharacterSelectModal", &CharacterSelectModal::Build),
+                         NodeTemplate("BoardSelectModal", &BoardSelectModal::Build),
+                         NodeTemplate("StatsModal", &StatsModal::Build), NodeTemplate("ConfigModal", &ConfigModal::Build),
+                         NodeTemplate("DebugModal", &DebugModal::Build)})
+    ViewCatalog::AddDialog(std::move(t));
+  ViewCatalog::AddView(NodeTemplate("Profile", &ProfileView::Build));
+  ViewCatalog::AddView(NodeTemplate("Ranking", &RankingView::Build));
+  ViewCatalog::AddEntry(Str::Profile.Get(), &ProfileView::Open);
+  ViewCatalog::AddEntry(Str::Ranking.Get(), &RankingView::Open);
+  ViewCatalog::AddEntry(Str::Settings.Get(), [] { ConfigModal::Open(); });
+  ViewCatalog::AddEntry("Share: match result", [] { ShareImages::ShareMatchResult(Progress::IsWin()); });
+  ViewCatalog::AddEntry("Share: challenge", [] { ShareImages::ShareChallenge(); });
+
+  // The share pictures are made by the off-screen renderer; the clipboard is
+  // SDL's (none in a headless run: the text is then saved beside the picture).
+  SharePlatform::renderToPng = [](const Node* node, int w, int h, const std::string& path) {
+    return RenderToPng(node, w, h, path);
+  };
+  SharePlatform::setClipboardText = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
+
+  // The title is the home: the single-player screens, then the title's and
+  // result's ways to the other screens.
+  SinglePlayerScreens::Register();
+  TitleView::openRanking = &RankingView::Open;
+  TitleView::openProfile = &ProfileView::Open;
+  TitleView::openSettings = [] { ConfigModal::Open(); };
+  auto toTitle = [] { ViewManager::ChangeView<TitleView>(); };
+  ProfileView::openTitle = toTitle;
+  RankingView::openTitle = toTitle;
+  ConfigModal::playTutorial = [] { Tutorial::PlayTutorial(false, [] { ViewManager::ChangeView<MainView>(); }); };
+  ResultView::share = [] { ShareImages::ShareMatchResult(Progress::IsWin()); };
+}
+
+void GameScreens::AddToScene(Node* managers, Node* modals) {
+  HouseAdClient::Install(managers);
+  (void)modals;  // the screens' dialogs come through the catalogue (Register)
+  if (Node* root = managers->Parent() ? managers->Parent()->Parent() : nullptr) ScreenShotCanvas::Install(root);
 }

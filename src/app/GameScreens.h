@@ -2,7 +2,12 @@
 // The screens the client registers at start: their templates for the view
 // manager, the launcher's entries, and where each screen leaves to.
 
+class Node;
+
 class GameScreens {
  public:
   static void Register();
+  // What the scene carries for these screens: the advert networks on the
+  // managers, the screens' dialogs in the dialog manager.
+  static void AddToScene(Node* managers, Node* modals);
 };

@@ -13,6 +13,18 @@
 std::map<std::string, std::string> ApiManager::customHeaders;
 bool ApiManager::isConnecting = false;
 std::deque<std::function<void()>> ApiManager::connectionQueue;
+std::map<std::string, std::map<std::string, std::string>> ApiManager::scopedHeaders;
+std::vector<std::string> ApiManager::unloggedAnswerBases;
+
+bool ApiManager::IsUnderBase(const std::string& url, const std::string& base) {
+  std::string b = base;
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  // A base without a scheme and host would match too much.
+  if (b.find("://") == std::string::npos || url.size() < b.size() || url.compare(0, b.size(), b) != 0) return false;
+  if (url.size() == b.size()) return true;
+  char next = url[b.size()];
+  return next == '/' || next == '?' || next == '#';
+}
 
 namespace {
 
@@ -126,6 +138,10 @@ void ApiManager::Begin(const std::shared_ptr<RequestJob>& shared) {
     request.body = std::move(body);
   }
   for (const auto& [name, value] : customHeaders) request.headers.emplace_back(name, value);
+  for (const auto& [base, headers] : scopedHeaders) {
+    if (!IsUnderBase(job.url, base)) continue;
+    for (const auto& [name, value] : headers) request.headers.emplace_back(name, value);
+  }
 
   ServicesDevLog::Log("通信開始 : " + job.url);
   g_inFlight = Http::Send(std::move(request), [shared](const HttpResponse& r) {
@@ -146,7 +162,10 @@ void ApiManager::Complete(const RequestJob& job) {
     error.errorMessage = r.errorText;
     if (job.onErrorFinish) job.onErrorFinish(error);
   } else {
-    ServicesDevLog::Log("url:" + job.url + "\nStatusCode: " + status + "\nContent: " + r.body);
+    bool secret = false;
+    for (const auto& base : unloggedAnswerBases) secret |= IsUnderBase(job.url, base);
+    ServicesDevLog::Log("url:" + job.url + "\nStatusCode: " + status + "\nContent: " +
+                        (secret ? "(" + std::to_string(r.body.size()) + " bytes, not logged)" : r.body));
     if (r.statusCode == 200) {
       KeepTokens(r);
       if (job.onFinish) job.onFinish(r.body);
@@ -215,6 +234,8 @@ void ApiManager::RunAfterRealtime(double seconds, std::function<void()> action) 
 
 void ApiManager::ResetForTests() {
   customHeaders.clear();
+  scopedHeaders.clear();
+  unloggedAnswerBases.clear();
   isConnecting = false;
   connectionQueue.clear();
   g_inFlight = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/JsonRecord.h"
@@ -32,6 +33,15 @@ class ApiManager : public Component {
   static constexpr const char* TokenHeaderNames[] = {"access-token", "client", "uid"};
 
   static std::map<std::string, std::string> customHeaders;
+  // Headers sent only to addresses under one base address ("https://host/x":
+  // "https://host/x/..." and "https://host/x?..." but not
+  // "https://host/xy" or "https://host.other"), so that one service's secret
+  // (the account hub's token) never reaches the others.
+  static std::map<std::string, std::map<std::string, std::string>> scopedHeaders;
+  static bool IsUnderBase(const std::string& url, const std::string& base);
+  // Bases whose answers carry secrets (the hub's login hands out its token):
+  // the development log notes only their size.
+  static std::vector<std::string> unloggedAnswerBases;
   static bool isConnecting;
   static std::deque<std::function<void()>> connectionQueue;
 

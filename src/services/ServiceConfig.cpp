@@ -50,7 +50,9 @@ bool ServiceConfig::LoadFile(const std::string& path, std::string* error) {
   const Key keys[] = {{"user_service", &v.userService},     {"ranking_service", &v.rankingService},
                       {"version_service", &v.versionService}, {"app_store_url", &v.appStoreUrl},
                       {"google_play_url", &v.googlePlayUrl},  {"app_proof_key", &v.appProofKey},
-                      {"app_proof_key_file", &keyFile},       {"assets_dir", &v.assetsDir}};
+                      {"app_proof_key_file", &keyFile},       {"assets_dir", &v.assetsDir},
+                      {"account_hub", &v.accountHub},         {"contact_mail", &v.contactMail},
+                      {"social_account_url", &v.socialAccountUrl}, {"store_short_link", &v.storeShortLink}};
   for (auto it = j.begin(); it != j.end(); ++it) {
     const Key* known = nullptr;
     for (const auto& k : keys)
@@ -66,7 +68,7 @@ bool ServiceConfig::LoadFile(const std::string& path, std::string* error) {
     if (!ReadText(p.string(), key)) return fail("the app proof key file " + p.string() + " cannot be read");
     v.appProofKey = TrimLine(key);
   }
-  for (std::string* base : {&v.userService, &v.rankingService, &v.versionService}) {
+  for (std::string* base : {&v.userService, &v.rankingService, &v.versionService, &v.accountHub}) {
     while (!base->empty() && base->back() == '/') base->pop_back();
   }
   g_values = std::move(v);

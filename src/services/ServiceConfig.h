@@ -9,7 +9,9 @@
 //     "version_service": "http://127.0.0.1:8080",
 //     "app_store_url": "...", "google_play_url": "...",
 //     "app_proof_key": "..." or "app_proof_key_file": "path",
-//     "assets_dir": "path" }
+//     "assets_dir": "path",
+//     "account_hub": "https://...", "contact_mail": "support@...",
+//     "social_account_url": "https://...", "store_short_link": "https://..." }
 //
 // Every key is optional; the service addresses default to
 // http://127.0.0.1:8080. Without a key the app sends no proof and the
@@ -25,6 +27,14 @@ struct ServiceConfigValues {
   std::string googlePlayUrl;
   std::string appProofKey;
   std::string assetsDir;
+  // The maker's account hub (no default: without it the hub client reports
+  // every request as failed).
+  std::string accountHub;
+  // Where the settings dialog's contact and social buttons lead.
+  std::string contactMail = "support@brickfield.invalid";
+  std::string socialAccountUrl = "https://social.brickfield.invalid/brickfield";
+  // The address at the end of share texts (empty: the store page of the platform).
+  std::string storeShortLink;
 };
 
 class ServiceConfig {

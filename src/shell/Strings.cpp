@@ -91,6 +91,68 @@ const Phrase ReviewTitle{"ふりかえり", "Review"};
 const Phrase ClearMessage{"CLEAR!", "CLEAR!"};
 const Phrase SuddenDeath{"SUDDEN DEATH", "SUDDEN DEATH"};
 const Phrase BotMatch{"Bot match", "Bot match"};
+
+// --- Profile, ranking, settings, sharing, house adverts -------------------
+const Phrase Nickname{"ニックネーム", "Nickname"};
+const Phrase ShoutPhrase{"ひとこと", "Shout"};
+const Phrase PhraseZoom{"ズーム", "Zoom"};
+const Phrase PhraseLoop{"ループ", "Loop"};
+const Phrase Character{"キャラクター", "Character"};
+const Phrase BoardLabel{"ボード", "Board"};
+const Phrase Statistics{"戦績", "Statistics"};
+const Phrase NameRule{"入力できる文字", "Allowed characters"};
+const Phrase NameRuleHeader{"入力可能な文字について", "入力可能な文字について"};
+const Phrase NameRuleBody{"BRICK FIELDでは以下の文字がご使用いただけます\n\n■全角ひらがな・カタカナ\n■英数字\n■一部記号",
+                          "BRICK FIELDでは以下の文字がご使用いただけます\n\n■全角ひらがな・カタカナ\n■英数字\n■一部記号"};
+const Phrase ChooseCharacter{"キャラクター選択", "Choose a character"};
+const Phrase ChooseBoard{"ボード選択", "Choose a board"};
+const Phrase InUse{"使用中", "In use"};
+const Phrase StatsRandomMatch{"ランダムマッチ", "Random matches"};
+const Phrase StatsWinStreak{"連勝", "Winning streak"};
+const Phrase StatsTriedPuzzle{"挑戦した問題", "Puzzles tried"};
+const Phrase StatsAnsweredPuzzle{"解いた問題", "Puzzles solved"};
+const Phrase StatsAnsweredTime{"平均解答時間", "Mean solving time"};
+const Phrase StatsFriendMatch{"フレンドマッチ", "Friend matches"};
+
+const Phrase RankingLevel{"レベル", "Level"};
+const Phrase RankingRating{"レート", "Rating"};
+const Phrase RankingWeekly{"週間", "Weekly"};
+const Phrase RankingTotal{"累計", "Total"};
+const Phrase RankingMaintenance{"ただいまメンテナンス中です。\nしばらくお待ちください。",
+                                "The ranking is under maintenance.\nPlease wait a while."};
+const Phrase YourPlace{"あなたの順位", "Your place"};
+
+const Phrase UserIdLabel{"ユーザーID", "User ID"};
+const Phrase VersionLabel{"バージョン", "Version"};
+const Phrase TutorialQuestion{"チュートリアルを開始しますか？", "チュートリアルを開始しますか？"};
+const Phrase Contact{"お問い合わせ", "Contact"};
+const Phrase SocialAccount{"公式アカウント", "Official account"};
+const Phrase ContactSubject{"お問い合わせ", "お問い合わせ"};
+const Phrase Debug{"Debug", "Debug"};
+const Phrase DebugStageMode{"ステージ数の上書き", "Override stage count"};
+const Phrase DebugStageCount{"ステージ数", "Stage count"};
+const Phrase DebugExp{"EXP", "EXP"};
+const Phrase DebugLevel{"Level", "Level"};
+const Phrase On{"on", "on"};
+const Phrase Off{"off", "off"};
+
+const Phrase Shared{"画像を保存しました", "Picture saved"};
+const Phrase SharedBody{"画像を保存し、文章をクリップボードにコピーしました。\n\n{0}",
+                        "The picture was saved and the text copied to the clipboard.\n\n{0}"};
+const Phrase ShareFailed{"画像を保存できませんでした。", "The picture could not be saved."};
+const Phrase OpenFolder{"フォルダを開く", "Open folder"};
+const Phrase ReviewHeader{"レビューのお願い", "Enjoying BRICK FIELD?"};
+const Phrase ReviewBody{"いつもご利用ありがとうございます。\nBRICK FIELDを気に入っていただけたら、\nストアでのレビューにご協力ください。",
+                        "Would you rate it on the store?"};
+
+const Phrase AdLabel{"BRICK FIELD のおすすめ", "From BRICK FIELD"};
+const Phrase AdCloseIn{"閉じる ({0})", "Close ({0})"};
+const Phrase AdPromoRandomTitle{"ランダムマッチ", "Random match"};
+const Phrase AdPromoRandomBody{"同じくらいの強さの相手と5問勝負！", "Five puzzles against a player of your strength!"};
+const Phrase AdPromoChallengeTitle{"チャレンジ", "Challenge"};
+const Phrase AdPromoChallengeBody{"毎週かわるステージで週間ランキング上位をめざそう", "New stages every week: climb the weekly ranking"};
+const Phrase AdPromoFriendTitle{"フレンドマッチ", "Friend match"};
+const Phrase AdPromoFriendBody{"ルーム番号を伝えて友だちと対戦しよう", "Share a room number and play a friend"};
 }  // namespace Str
 
 const std::vector<RulePagePhrases>& RulePagePhraseList() {

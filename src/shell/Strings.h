@@ -27,6 +27,23 @@ extern const Phrase LauncherTitle, LauncherSubtitle, Dialogs, Transitions, Scree
 extern const Phrase Practice, Generate, NextPuzzle, Reset, Answer, Clear, ClearBanner, TermNeedsDigits, GenerationFailed;
 // The main screen.
 extern const Phrase Surrender, ToStages, HowToPlayShort, Leave, ReviewTitle, ClearMessage, SuddenDeath, BotMatch;
+
+// --- Profile, ranking, settings, sharing, house adverts -------------------
+// The profile screen and its dialogs.
+extern const Phrase Profile, Nickname, ShoutPhrase, PhraseZoom, PhraseLoop, Character, BoardLabel, Statistics,
+    NameRule, NameRuleHeader, NameRuleBody, ChooseCharacter, ChooseBoard, InUse;
+extern const Phrase StatsRandomMatch, StatsWinStreak, StatsTriedPuzzle, StatsAnsweredPuzzle, StatsAnsweredTime,
+    StatsFriendMatch;
+// The ranking screen.
+extern const Phrase Ranking, RankingLevel, RankingRating, RankingWeekly, RankingTotal, RankingMaintenance, YourPlace;
+// The settings dialog.
+extern const Phrase Settings, UserIdLabel, VersionLabel, Tutorial, TutorialQuestion, Contact, SocialAccount,
+    ContactSubject, Debug, DebugStageMode, DebugStageCount, DebugExp, DebugLevel, On, Off;
+// Sharing and the store review.
+extern const Phrase Share, Shared, SharedBody, ShareFailed, OpenFolder, ReviewHeader, ReviewBody;
+// The house adverts of the desktop build.
+extern const Phrase AdLabel, AdCloseIn, AdPromoRandomTitle, AdPromoRandomBody, AdPromoChallengeTitle,
+    AdPromoChallengeBody, AdPromoFriendTitle, AdPromoFriendBody;
 }  // namespace Str
 
 // One page of the rules dialog.

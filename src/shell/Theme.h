@@ -111,5 +111,66 @@ struct Theme {
     Color gaugeTrack{0, 0, 0, 0.18f};
   } main;
 
+  // --- Profile, ranking, settings, sharing, house adverts ----------------
+  struct Profile {
+    Vec2 character{300, 300};
+    Vec2 choiceButton{300, 300};
+    Vec2 choicePicture{190, 190};
+    Vec2 boardChoiceButton{420, 200};
+    Vec2 choiceDialog{1000, 1640};
+    Vec2 boardDialog{1000, 820};
+    Vec2 statsDialog{960, 1000};
+    Vec2 mark{110, 50};
+    Vec2 toggle{200, 80};
+    float fieldHeight = 100;
+    float rowHeight = 110;
+    float labelWidth = 300;
+    Color field = Color::FromRgb(0xFFFFFF);
+    Color markColor = Color::FromRgb(0xE8553D);
+  } profile;
+
+  struct Ranking {
+    float rowHeight = 140;
+    Vec2 icon{110, 110};
+    Vec2 medal{110, 110};
+    Vec2 tabButton{250, 96};
+    float rankWidth = 130;
+    float statusWidth = 260;
+    float selfHeight = 160;
+    Color tabNormal = Color::FromRgb(0xC9CED8);
+    Color tabPushed = Color::FromRgb(0x3C8DDE);
+    Color row = Color::FromRgb(0xFFFFFF);
+    Color rowAlt = Color::FromRgb(0xF0F3F8);
+    Color self = Color::FromRgb(0xFFF4D6);
+  } ranking;
+
+  struct Settings {
+    Vec2 dialog{960, 1500};
+    Vec2 debugDialog{900, 1000};
+    Vec2 button{760, 96};
+    float infoHeight = 70;
+  } settings;
+
+  struct Share {
+    Vec2 picture{1419, 800};
+    Vec2 character{300, 300};
+    Vec2 scoreMark{100, 100};
+    Vec2 noticeDialog{900, 760};
+    float nameWidth = 420;
+    Color frame = Color::FromRgb(0x2B2F3A);
+  } share;
+
+  struct Ads {
+    float bannerAspect = 50.0f / 320.0f;   // height / width of a banner
+    float tabletBannerShare = 0.4f;        // of the screen width on tablet-shaped screens
+    float bannerSeconds = 30;              // a banner is replaced this often
+    float closeDelay = 3;                  // seconds before an interstitial may be closed
+    Vec2 panel{900, 1300};
+    Vec2 closeButton{320, 96};
+    Color banner = Color::FromRgb(0x1E2A3A);
+    Color bannerText = Color::FromRgb(0xFFD84A);
+    Color panelColor = Color::FromRgb(0x1E2A3A);
+  } ads;
+
   static const Theme& Current();
 };

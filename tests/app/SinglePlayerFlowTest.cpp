@@ -31,7 +31,6 @@ struct SinglePlayerFlowTest : apptest::ClientScene {
     TitleView::ResetForTests();
     PushTimer::ResetForTests();
     GameScreens::Register();
-    SinglePlayerScreens::Register();
     apptest::ClientScene::SetUp();
     Run(0.1);
     transport.Answer(200, apptest::Envelope("solo-user"));

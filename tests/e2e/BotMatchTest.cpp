@@ -52,7 +52,7 @@ TEST_F(BotMatch, ThreeStraightSolvesWinByWalkOver) {
   StartServer();
   json state = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
                         "until-state /match/decided true 60\n"
-                        "until-view ShellView 30\n"
+                        "until-view Result 30\n"
                         "until-state /record/stats/matchCount 1 20\n"
                         "state\n",
                     7);
@@ -78,7 +78,7 @@ TEST_F(BotMatch, ThreePuzzlesToAStrongBotLose) {
   // The player never solves; the bot solves the first three within 12 s.
   json state = Play("tap \"Bot insane\"\nuntil-view Main\n"
                     "until-state /match/decided true 400\n"
-                    "until-view ShellView 30\n"
+                    "until-view Result 30\n"
                     "until-state /record/stats/matchCount 1 20\n"
                     "state\n",
                     7);
@@ -102,7 +102,7 @@ TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
     body += "until-state /match/opponentProgress/" + std::to_string(k) + " Clear 60\nsolve\n";
   body += "until-state /match/suddenDeath true 30\nwait 1.5\nscreenshot sudden_death.png\n" + SolveAtOnce() +
           "until-state /match/decided true 60\n"
-          "until-view ShellView 30\n"
+          "until-view Result 30\n"
           "until-state /record/stats/matchCount 1 20\n"
           "state\n";
   // The bot solves a later puzzle 95 times in 100 and the match package
@@ -134,7 +134,7 @@ TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding)
   StartServer();
   // A first match won, so that there is a streak to lose.
   json first = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
-                        "until-view ShellView 90\nuntil-state /record/stats/matchCount 1 20\nstate\n",
+                        "until-view Result 90\nuntil-state /record/stats/matchCount 1 20\nstate\n",
                     7);
   ASSERT_TRUE(first.is_object());
   ASSERT_EQ(first["record"]["stats"]["winningStreak"], 1);
@@ -147,8 +147,7 @@ TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding)
                         "tap Surrender\n"
                         "until Cancel 5\n"
                         "tap Surrender\n"
-                        "until-view ShellView 30\n"
-                        "until-state /record/stats/matchCount 2 20\n"
+                        "until-state /record/stats/matchCount 2 30\n"
                         "state\n",
                     8, 1);
   ASSERT_TRUE(state.is_object());

@@ -46,14 +46,23 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   ::close(listenFd_);
 }
 
+std::string LoopbackHttpServer::Raw(const Answer& a) {
+  std::string r = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " + std::to_string(a.body.size()) +
+                  "\r\nConnection: close\r\n";
+  for (auto& [n, v] : a.headers) r += n + ": " + v + "\r\n";
+  return r + "\r\n" + a.body;
+}
+
 void LoopbackHttpServer::SetResponse(int status, const std::string& body,
                                      std::vector<std::pair<std::string, std::string>> headers) {
-  std::string r = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-                  "\r\nConnection: close\r\n";
-  for (auto& [n, v] : headers) r += n + ": " + v + "\r\n";
-  r += "\r\n" + body;
+  std::string r = Raw(Answer{status, body, std::move(headers)});
   std::lock_guard lock(mutex_);
   response_ = r;
+}
+
+void LoopbackHttpServer::SetHandler(std::function<Answer(const RecordedRequest&)> handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
 }
 
 std::vector<RecordedRequest> LoopbackHttpServer::Requests() {
@@ -124,7 +133,7 @@ void LoopbackHttpServer::Serve(int fd) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(req);
-    response = response_;
+    response = handler_ ? Raw(handler_(req)) : response_;
   }
   ::send(fd, response.data(), response.size(), MSG_NOSIGNAL);
   ::shutdown(fd, SHUT_WR);

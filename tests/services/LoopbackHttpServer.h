@@ -3,6 +3,7 @@
 // each request as received and answers with a canned response.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,15 @@ class LoopbackHttpServer {
   // The raw answer for the next requests ("HTTP/1.1 200 OK\r\n...").
   void SetResponse(int status, const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {});
   std::vector<RecordedRequest> Requests();
+  // Answers each request by a function instead (a small fake service); it
+  // runs on the server's thread.
+  struct Answer {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  void SetHandler(std::function<Answer(const RecordedRequest&)> handler);
+  static std::string Raw(const Answer& answer);
 
  private:
   void Run();
@@ -36,6 +46,7 @@ class LoopbackHttpServer {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string response_;
+  std::function<Answer(const RecordedRequest&)> handler_;
   std::vector<RecordedRequest> requests_;
   std::thread thread_;
 };
