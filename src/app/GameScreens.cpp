@@ -4,7 +4,16 @@
 
 #include <string>
 
+#include "engine/Node.h"
+#include "engine/headless/ScriptState.h"
+#include "app/NetworkPacing.h"
 #include "match/bot/BotMatchStart.h"
+#include "online/MatchEventManager.h"
+#include "online/RoomManager.h"
+#include "online/UnExpectedRecorder.h"
+#include "playfield/Block.h"
+#include "screens/matching/MatchingModals.h"
+#include "services/User.h"
 #include "platform/AppManager.h"
 #include "screens/main/MainView.h"
 #include "screens/practice/PracticeView.h"
@@ -31,7 +40,30 @@ void GameScreens::Register() {
                                                        {"Bot veryWeek", BotLevel::veryWeek}};
     for (const auto& [label, level] : levels) ViewCatalog::AddEntry(label, [level = level] { StartBotMatch(level); });
   }
+  // Online matches: until the title screen has its buttons, the launcher opens the dialogs.
+  ViewCatalog::AddEntry("Random match", [] { MatchingDialogs::OpenRandomMatch(); });
+  ViewCatalog::AddEntry("Friend match", [] { MatchingDialogs::OpenFriendMatch(); });
+  MatchingDialogs::changeToMainView = [] { ViewManager::ChangeView<MainView>(); };
+  MatchEventManager::openMatchView = [] { ViewManager::OpenView<MainView>(); };
+  Block::sendUsedBlocks = [](const std::vector<int>&) { MatchEventManager::SendUsedBlocksList(); };
+  User::interruptedMatchNotice = [] { UnExpectedRecorder::ShowUnexpectedFinish(); };
+  // A headless run keeps real time while the relay is connected: the other
+  // device and the server clock do.
+  NetworkPacing::keepRealTime = [] { return RoomManager::IsConnected() || RoomManager::IsConnecting(); };
+  ScriptState::Set("online", [] {
+    RelayRoom* room = RoomManager::InRoom() ? RoomManager::CurrentRoom() : nullptr;
+    return nlohmann::json{{"connected", RoomManager::IsConnected()},
+                          {"inRoom", room != nullptr},
+                          {"room", room ? nlohmann::json(room->Name()) : nlohmann::json()},
+                          {"players", room ? room->PlayerCount() : 0},
+                          {"master", RoomManager::IsMasterClient()}};
+  });
   // Leaving a match goes home until the title screen is the home.
   MainView::openTitle = [] { ViewManager::ChangeToFirstView(); };
   StateProviders::InstallMatchKeys();
+}
+
+void GameScreens::AddManagers(Node* managers) {
+  managers->AddComponent<RoomManager>();
+  managers->AddComponent<MatchEventManager>();
 }

@@ -2,7 +2,11 @@
 // The screens the client registers at start: their templates for the view
 // manager, the launcher's entries, and where each screen leaves to.
 
+class Node;
+
 class GameScreens {
  public:
   static void Register();
+  // The scene's managers of online play (the relay's rooms and match events).
+  static void AddManagers(Node* managers);
 };
