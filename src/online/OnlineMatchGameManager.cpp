@@ -38,7 +38,8 @@ bool OnlineMatchGameManager::IsNextPuzzleStartReached() {
 
 void OnlineMatchGameManager::Start() {
   if (!GameMode::IsCurrentGameMode(MyMode())) {
-    if (GetNode()) GetNode()->SetActive(false);
+    // The screen's node carries every mode's controller: only this one steps out.
+    SetEnabled(false);
     return;
   }
   inCharge_ = true;

@@ -112,10 +112,6 @@ std::unique_ptr<Node> MainView::Build() {
   const Theme& theme = T();
   auto [root, view] = Ui::Screen<MainView>("Main");
   view->animationManager = root->AddComponent<AnimationManager>();
-  view->botMatch = root->AddComponent<BotMatchGameManager>();
-  view->randomMatch = root->AddComponent<RandomMatchGameManager>();
-  view->friendMatch = root->AddComponent<FriendMatchGameManager>();
-  view->pauseDetector = root->AddComponent<PauseDetector>();
   root->AddComponent<FieldFeedback>();
 
   PlayfieldLayout field;
@@ -245,6 +241,11 @@ std::unique_ptr<Node> MainView::Build() {
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
     .PassTouches().Bind(view->background_plane));
 
+  // One node per mode's controller: the one not in charge switches its own node off.
+  view->botMatch = root->CreateChild("BotMatch")->AddComponent<BotMatchGameManager>();
+  view->randomMatch = root->CreateChild("RandomMatch")->AddComponent<RandomMatchGameManager>();
+  view->friendMatch = root->CreateChild("FriendMatch")->AddComponent<FriendMatchGameManager>();
+  view->pauseDetector = root->AddComponent<PauseDetector>();
   view->animationManager->present = [view](const AnimationCue& cue) { view->Present(cue); };
   view->botMatch->animationManager = view->animationManager;
   view->botMatch->layOutPuzzle = [view] { view->LayOutPuzzle(); };
