@@ -237,4 +237,58 @@ TEST_F(OnlineMatch, AWrongRoomNumberIsNotFoundAndLeavesTheRelay) {
   EXPECT_EQ(s["record"]["stats"]["friendMatchCount"], 0);
 }
 
+TEST_F(OnlineMatch, APlayerKilledMidMatchLosesTheOtherWinsByTimeOutAndTheNextStartTellsOfIt) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  Client a = Launch("a", head + kIntoMatch + SolveThree() + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + "state\nwait 300\n", 22);
+  // Killed as soon as its match is on screen.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && test::ReadFile(b.out).find("\"command\":\"state\"") == std::string::npos)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  b.process->Stop();
+  auto runA = a.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  json sa = LastState(runA);
+  // Every puzzle settled by declaring the silent opponent timed out.
+  EXPECT_EQ(sa["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sa["match"]["opponentProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+
+  // The killed player's next start: the lenient notice, nothing counted.
+  auto runB = Run("b", "until-state /record/level 1 20\nuntil \"not correctly recorded\" 10\nstate\n", 22);
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  json sb = LastState(runB);
+  ASSERT_FALSE(sb["dialogs"].empty());
+  EXPECT_EQ(sb["dialogs"].back()["texts"][0], "Result");
+  EXPECT_EQ(sb["record"]["stats"]["matchCount"], 1);
+  EXPECT_EQ(sb["record"]["stats"]["loseCount"], 1);
+}
+
+TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherWins) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  Client a = Launch("a", head + kIntoMatch + SolveThree() + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + "until-state /match/interval false 30\npause\nwait 12\nresume\n"
+                             "until Disconnected 10\nexpect-state /online/connected false\ntap OK\n"
+                             "until-view ShellView 10\nstate\n", 22);
+  auto runB = b.Finish();
+  auto runA = a.Finish();
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
+  EXPECT_EQ(sa["match"]["opponentProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  // The one who left counted nothing yet: the interrupted match waits for its next start.
+  EXPECT_EQ(sb["record"]["stats"]["matchCount"], 1);
+  EXPECT_EQ(StoredSettings(Folder() / "b")["ints"]["unExpectedFinishKey"], 1);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["matchCount"], 1);
+}
+
 }  // namespace
