@@ -109,11 +109,12 @@ struct OnlineMatch : e2e::Scenario {
   }
 };
 
-// Solve each of the first three puzzles as soon as it starts.
+// Solve each of the first three puzzles as soon as it starts (once the status
+// panel, hidden a frame after the countdown, is gone).
 std::string SolveThree() {
   std::string s;
   for (int k = 0; k < 3; ++k)
-    s += "until-state /match/puzzleIndex " + std::to_string(k) + " 60\nuntil-state /match/interval false 60\nsolve\n";
+    s += "until-state /match/puzzleIndex " + std::to_string(k) + " 60\nuntil-state /match/interval false 60\nwait 0.2\nsolve\n";
   return s;
 }
 
@@ -289,6 +290,40 @@ TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherW
   EXPECT_EQ(StoredSettings(Folder() / "b")["ints"]["unExpectedFinishKey"], 1);
   EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
   EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["matchCount"], 1);
+}
+
+TEST_F(OnlineMatch, TheServerRestartedMidMatchDisconnectsBothAndKeepsBothRecords) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const unsigned short port = ServerPort();
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  const std::string body = std::string(kIntoMatch) + "state\nuntil Disconnected 40\nexpect-state /online/connected false\n"
+                           "tap OK\nuntil-view ShellView 10\nstate\n";
+  Client a = Launch("a", head + body, 11);
+  Client b = Launch("b", head + body, 22);
+  auto inMatch = [](const Client& c) { return test::ReadFile(c.out).find("\"command\":\"state\"") != std::string::npos; };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && !(inMatch(a) && inMatch(b)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopServer();
+  // The same service again, on the same port and records.
+  test::ServerOptions o;
+  o.binary = e2e::ServerBinary();
+  o.folder = Folder() / "server";
+  o.appProofKey = kKey;
+  o.port = port;
+  test::ServerProcess again(o);
+  ASSERT_EQ(again.WaitForPort(), port) << again.Output();
+  auto runA = a.Finish();
+  auto runB = b.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  for (const auto* run : {&runA, &runB}) {
+    json s = LastState(*run);
+    EXPECT_EQ(s["record"]["stats"]["matchCount"], 1);  // the lost match is not counted here
+  }
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "1")["stats"]["loseCount"], 1);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["loseCount"], 1);
 }
 
 }  // namespace
