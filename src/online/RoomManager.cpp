@@ -287,8 +287,13 @@ void RoomManager::OnDisconnected(DisconnectCause cause) {
 
 void RoomManager::OnCreateRoomFailed(int code, const std::string& message) {
   Dev::LogError("room creation failed (" + std::to_string(code) + "): " + message);
-  // A taken number (or any other refusal): another number at once.
-  CreateFriendRoom();
+  if (code == RoomNameTakenCode) {
+    CreateFriendRoom();  // another number at once
+    return;
+  }
+  // A full server or a refusal would refuse every retry as fast as it is
+  // sent: leave instead, and the dialogs say "Disconnected".
+  Disconnect();
 }
 
 void RoomManager::OnJoinedRoom() {

@@ -23,6 +23,7 @@ class RoomManager : public Component, public RelayCallbacks {
   static constexpr double callbackDelay = 0.8;
   static constexpr const char* baseKey = "startingTime";
   static constexpr int RoomNotFoundCode = 32758;
+  static constexpr int RoomNameTakenCode = 32766;
 
   static bool IsConnectedToMaster;
   static Event<> OnJoinRoom;

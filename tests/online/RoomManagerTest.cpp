@@ -8,6 +8,8 @@
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
 #include "online/RoomManager.h"
 #include "services/User.h"
 #include "services/Version.h"
@@ -131,6 +133,61 @@ TEST_F(RoomManagerRelay, AFriendRoomIsHiddenAndJoinedByItsNumberWhichIsRoomFullO
                     {&friendDevice, &third}));
   third.client.JoinRoom(number);
   ASSERT_TRUE(Until([&] { return third.rec.Has("joinFailed 32764"); }, {&friendDevice, &third}));
+}
+
+TEST_F(RoomManagerRelay, ATakenFriendNumberIsDrawnAgain) {
+  ConnectManager();
+  TestClient other(server.port, Lobby());
+  other.client.Connect();
+  ASSERT_TRUE(Until([&] { return other.rec.Has("connected"); }, {&other}));
+  // The number this device will draw next is taken.
+  const std::int64_t now = Time::UtcNowMilliseconds();
+  Random::InitState(static_cast<std::int32_t>((((now / 1000) % 60 + 60) % 60) * 1000 + ((now % 1000) + 1000) % 1000));
+  const std::string taken = RoomManager::FriendRoomNumber(now, [] { return Random::Range(0, 10); });
+  RoomOptions hidden;
+  hidden.MaxPlayers = 2;
+  hidden.IsVisible = false;
+  other.client.CreateRoom(taken, hidden);
+  // Only the other device runs meanwhile, so the game's clock stays where the number was drawn.
+  ASSERT_TRUE(PumpUntil({&other}, [&] { return other.client.InRoom(); }));
+  ASSERT_EQ(Time::UtcNowMilliseconds(), now);
+  EXPECT_EQ(RoomManager::CreateFriendRoom(), taken);
+  ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }, {&other}));
+  EXPECT_NE(RoomManager::CurrentRoom()->Name(), taken);
+  EXPECT_EQ(RoomManager::CurrentRoom()->Name().size(), 8u);
+}
+
+TEST(RoomManagerFullRelay, AFullServerEndsTheConnectionInsteadOfRetrying) {
+  RoomManager::ResetForTests();
+  server::RelayOptions options;
+  options.maxRooms = 0;
+  RelayServer full(options);
+  Version v;
+  v.relay_matching = "7";
+  Version::instance = v;
+  auto client = std::make_unique<RelayClient>();
+  client->Settings().Port = full.port;
+  RoomManager::UseClient(std::move(client));
+  HeadlessBackend backend;
+  Engine engine(backend);
+  auto node = std::make_unique<Node>("Rooms");
+  node->AddComponent<RoomManager>();
+  engine.Root()->AddChild(std::move(node));
+  RoomManager::Client().SetAppVersion(RoomManager::AppVersionString());
+  RoomManager::Client().Connect();
+  auto pump = [&](const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end && !done()) {
+      backend.RunFrames(engine, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(pump([] { return RoomManager::IsConnectedToMaster; }));
+  RoomManager::CreateFriendRoom();
+  EXPECT_TRUE(pump([] { return !RoomManager::IsConnected(); }));
+  RoomManager::ResetForTests();
+  Version::ResetForTests();
 }
 
 TEST_F(RoomManagerRelay, AJoinRefusedForAMissingRoomSaysRoomNotFoundAndDisconnects) {
