@@ -326,4 +326,32 @@ TEST_F(OnlineMatch, TheServerRestartedMidMatchDisconnectsBothAndKeepsBothRecords
   EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["loseCount"], 1);
 }
 
+TEST_F(OnlineMatch, AFiveAllTieIsDecidedInSuddenDeath) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  std::string five;
+  for (int k = 0; k < 5; ++k)
+    five += "until-state /match/puzzleIndex " + std::to_string(k) + " 60\nuntil-state /match/interval false 60\nwait 0.2\nsolve\n";
+  const std::string suddenDeath = "until-state /match/suddenDeath true 60\nuntil-state /match/interval false 60\n";
+  Client a = Launch("a", head + kIntoMatch + five + suddenDeath + "wait 0.2\nsolve\n" + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + five + suddenDeath + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 22);
+  auto runA = a.Finish();
+  auto runB = b.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sa["match"]["mySuddenDeath"], "Clear");
+  EXPECT_EQ(sb["match"]["opponentSuddenDeath"], "Clear");
+  EXPECT_EQ(sb["match"]["mySuddenDeath"], "NotClear");
+  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
+  EXPECT_EQ(sa["record"]["stats"]["solvedPuzzleCount"], 6);
+  EXPECT_EQ(sb["record"]["stats"]["loseCount"], 2);
+  EXPECT_EQ(sb["record"]["stats"]["solvedPuzzleCount"], 5);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "2"), sb["record"]);
+}
+
 }  // namespace
