@@ -1,5 +1,6 @@
 #include "app/ClientScene.h"
 
+#include "app/GameScreens.h"
 #include "app/ServiceWiring.h"
 #include "screens/launcher/ShellView.h"
 #include "engine/Engine.h"
@@ -36,6 +37,7 @@ Node* Build(Engine& engine) {
   managers->AddComponent<AppManager>();
   managers->AddComponent<AudioManager>();
   ServiceWiring::AddManagers(engine, managers);
+  GameScreens::AddManagers(managers);
   managers->AddComponent<Initializer>();
 
   Node* viewRoot = client->CreateChild("ViewManager");

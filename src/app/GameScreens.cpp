@@ -4,14 +4,23 @@
 
 #include <string>
 
+#include "app/NetworkPacing.h"
 #include "app/SinglePlayerScreens.h"
 #include "app/script/StateProviders.h"
 #include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/headless/ScriptState.h"
 #include "engine/sdl/OffscreenRenderer.h"
 #include "match/Progress.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/bot/CustomBotMatching.h"
 #include "match/tutorial/Tutorial.h"
+#include "online/MatchEventManager.h"
+#include "online/RoomManager.h"
+#include "online/UnExpectedRecorder.h"
+#include "playfield/Block.h"
+#include "screens/matching/MatchingModals.h"
+#include "services/User.h"
 #include "platform/AppManager.h"
 #include "platform/SharePlatform.h"
 #include "screens/ads/HouseAdClient.h"
@@ -54,6 +63,24 @@ void GameScreens::Register() {
                                            std::function<void()> onClose) {
     if (auto* m = ModalManager::Open<RareBotModal>()) m->SetValue(header, body, button, std::move(onClose));
   };
+  // Online matches: until the title screen has its buttons, the launcher opens the dialogs.
+  ViewCatalog::AddEntry("Random match", [] { MatchingDialogs::OpenRandomMatch(); });
+  ViewCatalog::AddEntry("Friend match", [] { MatchingDialogs::OpenFriendMatch(); });
+  MatchingDialogs::changeToMainView = [] { ViewManager::ChangeView<MainView>(); };
+  MatchEventManager::openMatchView = [] { ViewManager::OpenView<MainView>(); };
+  Block::sendUsedBlocks = [](const std::vector<int>&) { MatchEventManager::SendUsedBlocksList(); };
+  User::interruptedMatchNotice = [] { UnExpectedRecorder::ShowUnexpectedFinish(); };
+  // A headless run keeps real time while the relay is connected: the other
+  // device and the server clock do.
+  NetworkPacing::keepRealTime = [] { return RoomManager::IsConnected() || RoomManager::IsConnecting(); };
+  ScriptState::Set("online", [] {
+    RelayRoom* room = RoomManager::InRoom() ? RoomManager::CurrentRoom() : nullptr;
+    return nlohmann::json{{"connected", RoomManager::IsConnected()},
+                          {"inRoom", room != nullptr},
+                          {"room", room ? nlohmann::json(room->Name()) : nlohmann::json()},
+                          {"players", room ? room->PlayerCount() : 0},
+                          {"master", RoomManager::IsMasterClient()}};
+  });
   StateProviders::InstallMatchKeys();
   for (NodeTemplate t : {NodeTemplate("CharacterSelectModal", &CharacterSelectModal::Build),
                          NodeTemplate("BoardSelectModal", &BoardSelectModal::Build),
@@ -92,4 +119,9 @@ void GameScreens::AddToScene(Node* managers, Node* modals) {
   HouseAdClient::Install(managers);
   (void)modals;  // the screens' dialogs come through the catalogue (Register)
   if (Node* root = managers->Parent() ? managers->Parent()->Parent() : nullptr) ScreenShotCanvas::Install(root);
+}
+
+void GameScreens::AddManagers(Node* managers) {
+  managers->AddComponent<RoomManager>();
+  managers->AddComponent<MatchEventManager>();
 }

@@ -10,4 +10,6 @@ class GameScreens {
   // What the scene carries for these screens: the advert networks on the
   // managers, the screens' dialogs in the dialog manager.
   static void AddToScene(Node* managers, Node* modals);
+  // The scene's managers of online play (the relay's rooms and match events).
+  static void AddManagers(Node* managers);
 };

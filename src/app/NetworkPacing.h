@@ -7,12 +7,16 @@
 // the real transport (tests with a fake transport run at full speed).
 
 #include <chrono>
+#include <functional>
 
 #include "engine/Component.h"
 
 class NetworkPacing : public Component {
  public:
   double framesPerSecond = 60;
+  // Anything else that runs on real time (a live relay connection); frames
+  // are paced while it holds.
+  static std::function<bool()> keepRealTime;
   void LateUpdate() override;
 
  private:

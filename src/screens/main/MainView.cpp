@@ -10,6 +10,10 @@
 #include "match/Timer.h"
 #include "match/bot/BotMatchGameManager.h"
 #include "match/core/GameMode.h"
+#include "online/OnlineMatchGameManager.h"
+#include "online/PauseDetector.h"
+#include "online/RoomManager.h"
+#include "online/UnExpectedRecorder.h"
 #include "playfield/Board.h"
 #include "playfield/BoardID.h"
 #include "playfield/Colors.h"
@@ -108,7 +112,6 @@ std::unique_ptr<Node> MainView::Build() {
   const Theme& theme = T();
   auto [root, view] = Ui::Screen<MainView>("Main");
   view->animationManager = root->AddComponent<AnimationManager>();
-  view->botMatch = root->AddComponent<BotMatchGameManager>();
   root->AddComponent<FieldFeedback>();
 
   PlayfieldLayout field;
@@ -238,16 +241,33 @@ std::unique_ptr<Node> MainView::Build() {
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
     .PassTouches().Bind(view->background_plane));
 
+  // One node per mode's controller: the one not in charge switches its own node off.
+  view->botMatch = root->CreateChild("BotMatch")->AddComponent<BotMatchGameManager>();
+  view->randomMatch = root->CreateChild("RandomMatch")->AddComponent<RandomMatchGameManager>();
+  view->friendMatch = root->CreateChild("FriendMatch")->AddComponent<FriendMatchGameManager>();
+  view->pauseDetector = root->AddComponent<PauseDetector>();
   view->animationManager->present = [view](const AnimationCue& cue) { view->Present(cue); };
   view->botMatch->animationManager = view->animationManager;
   view->botMatch->layOutPuzzle = [view] { view->LayOutPuzzle(); };
-  view->botMatch->onMatchFinished = [](const MatchEnding::Outcome& outcome) {
+  auto finished = [](const MatchEnding::Outcome& outcome) {
+    UnExpectedRecorder::RecordMatchFinish();
     if (onMatchFinished) {
       onMatchFinished(outcome);
     } else if (openTitle) {
       openTitle();
     }
   };
+  view->botMatch->onMatchFinished = finished;
+  auto toTitle = [view] { view->LeaveToTitle(); };
+  for (OnlineMatchGameManager* online : {static_cast<OnlineMatchGameManager*>(view->randomMatch),
+                                         static_cast<OnlineMatchGameManager*>(view->friendMatch)}) {
+    online->animationManager = view->animationManager;
+    online->layOutPuzzle = [view] { view->LayOutPuzzle(); };
+    online->onMatchFinished = finished;
+    online->goToTitle = toTitle;
+  }
+  view->pauseDetector->botMatch = view->botMatch;
+  view->pauseDetector->goToTitle = toTitle;
   return std::move(root);
 }
 
@@ -283,6 +303,9 @@ void MainView::Initialize() {
   if (toStageSelectButton) toStageSelectButton->onClick += [this] { LeaveToTitle(); };
 
   if (match) StartSequence(UpdateUserInfo());
+  // Cleared at the regular end; still set at the next start, it tells of an interrupted match.
+  if (GameMode::IsOnlineMatchMode() || GameMode::IsCurrentGameMode(Mode::BotMatchMode))
+    UnExpectedRecorder::RecordMatchStart();
   ChangeHeader();
   SetBackgroundColor();
   SetHeaderColor();
@@ -317,12 +340,17 @@ void MainView::AskSurrender() {
 
 void MainView::Surrender() {
   if (botMatch && botMatch->IsInCharge()) botMatch->SetIsRetire(true);
+  for (OnlineMatchGameManager* online : {static_cast<OnlineMatchGameManager*>(randomMatch),
+                                         static_cast<OnlineMatchGameManager*>(friendMatch)})
+    if (online && online->IsInCharge()) online->SetIsRetire(true);
+  if (GameMode::IsOnlineMatchMode()) RoomManager::Disconnect();
   // Recorded before the view goes: the standing at this moment decides the rating.
   if (GameMode::IsCurrentGameMode(Mode::FriendMatchMode)) {
     MatchEnding::RetireFriendMatch();
   } else {
     MatchEnding::RetireRandomOrBotMatch();
   }
+  UnExpectedRecorder::RecordMatchFinish();
   LeaveToTitle();
 }
 

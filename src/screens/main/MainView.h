@@ -27,6 +27,9 @@
 #include "shell/BaseView.h"
 
 class BotMatchGameManager;
+class FriendMatchGameManager;
+class PauseDetector;
+class RandomMatchGameManager;
 class StageManager;
 
 class MainView : public BaseView {
@@ -91,6 +94,9 @@ class MainView : public BaseView {
   StageManager* stageManager = nullptr;
   AnimationManager* animationManager = nullptr;
   BotMatchGameManager* botMatch = nullptr;
+  RandomMatchGameManager* randomMatch = nullptr;
+  FriendMatchGameManager* friendMatch = nullptr;
+  PauseDetector* pauseDetector = nullptr;
 
   // Where a finished match goes (the result screen); the launcher when unset.
   static std::function<void(const MatchEnding::Outcome&)> onMatchFinished;

@@ -1,0 +1,153 @@
+#include "online/OnlineMatchGameManager.h"
+
+#include "engine/Node.h"
+#include "match/AnimationManager.h"
+#include "match/Progress.h"
+#include "match/Timer.h"
+#include "online/MatchEventManager.h"
+#include "online/RoomManager.h"
+#include "online/UnExpectedRecorder.h"
+#include "online/relay/RelayWire.h"
+#include "platform/AnalyticsManager.h"
+#include "puzzle/PuzzleData.h"
+#include "puzzle/UsedBlocks.h"
+#include "shell/ModalManager.h"
+#include "shell/ModalMessage.h"
+#include "shell/Modals.h"
+
+namespace {
+constexpr std::int32_t RegularStartOffset = 7000;
+constexpr std::int32_t SuddenDeathStartOffset = 8500;
+}  // namespace
+
+AnimationManager* OnlineMatchGameManager::Animations() const {
+  return animationManager ? animationManager : AnimationManager::Instance();
+}
+
+int OnlineMatchGameManager::CurrentEventIndex() { return Progress::IsSuddenDeath() ? 5 : Progress::CurrentPuzzleIndex; }
+
+bool OnlineMatchGameManager::IsNextPuzzleStartReached() {
+  // The index has already moved on to the next puzzle; the sudden death
+  // reads the number published after the fifth.
+  const int number = Progress::IsSuddenDeath() ? Progress::CurrentPuzzleIndex + 1 : Progress::CurrentPuzzleIndex;
+  if (!RoomManager::InRoom()) return true;  // nothing more will come; the lost room is noticed after the interval
+  if (!RoomManager::IsAllPlayerAnsweredAt(number)) return false;
+  return RelayWire::WrapDiff(RoomManager::GetServerTimeStamp(), RoomManager::GetStartingTimeAt(number)) >=
+         static_cast<std::int32_t>(AnimationManager::OnlineStartLeadMilliseconds);
+}
+
+void OnlineMatchGameManager::Start() {
+  if (!GameMode::IsCurrentGameMode(MyMode())) {
+    // The screen's node carries every mode's controller: only this one steps out.
+    SetEnabled(false);
+    return;
+  }
+  inCharge_ = true;
+  SetCurrentGameManager();
+  AnalyticsManager::StartStage(StageName());
+
+  if (AnimationManager* a = Animations()) {
+    std::weak_ptr<const int> life = LifeToken();
+    a->OnShowClearMessageFinished += [this, life] {
+      if (!life.expired() && !isRetire && !isFinishGameCalled) Animations()->StartOnGoingStatusAnimation();
+    };
+    a->OnOnGoingStatusAnimationFinished += [this, life] {
+      if (!life.expired() && !isRetire && !isFinishGameCalled) NextPuzzle();
+    };
+    a->OnBothPlayersAnswered += [life] {
+      if (life.expired()) return;
+      RoomManager::SendNextStartingTimeToServer(Progress::CurrentPuzzleIndex);
+      Progress::MoveToNextPuzzleIndex();
+    };
+    a->isNextPuzzleStartReached = [] { return IsNextPuzzleStartReached(); };
+    a->roomPlayerCount = [] { return RoomManager::GetPlayerCount(); };
+    a->sendOpponentTimeUp = [](int index) { MatchEventManager::IsOpponentTimeUp(index); };
+  }
+
+  isFinishGameCalled = false;
+  Timer::Initialize();
+  Timer::SetTimerMode(Timer::TimerMode::Normal);
+  Progress::Initialize();
+  if (AnimationManager* a = Animations()) a->StartOpeningCountDownAnimation();
+  if (layOutPuzzle) layOutPuzzle();
+  UsedBlocks::Initialize();
+  StartSequence(SendUsedBlocksList());
+}
+
+void OnlineMatchGameManager::Update() {
+  if (!inCharge_ || !GameMode::IsCurrentGameMode(MyMode()) || isRetire) return;
+  if ((Progress::IsWinnerDecided() || Progress::IsSuddenDeathFinished()) && !isFinishGameCalled) {
+    FinishGame();
+    return;
+  }
+  AnimationManager* a = Animations();
+  if ((a && a->IsInterval) || isFinishGameCalled) return;
+  if (RoomManager::InRoom()) {
+    Timer::UpdateTimer(RoomManager::GetServerTimeStamp());
+    if (Timer::IsExpired() && !isCompletedPuzzleOrTimeUp) {
+      isCompletedPuzzleOrTimeUp = true;
+      MatchEventManager::IsTimeUp(CurrentEventIndex());
+    }
+  } else {
+    LostConnection();
+  }
+}
+
+void OnlineMatchGameManager::LostConnection() {
+  isFinishGameCalled = true;
+  if (goToTitle) {
+    auto* m = ModalManager::Open<MessageModal>();
+    if (m) {
+      m->SetValue(ModalMessage("ERROR", "Disconnected"), goToTitle);
+    } else {
+      goToTitle();
+    }
+  }
+}
+
+void OnlineMatchGameManager::OnSolvedPuzzle() {
+  if (!inCharge_ || isCompletedPuzzleOrTimeUp || isFinishGameCalled || isRetire) return;
+  isCompletedPuzzleOrTimeUp = true;
+  MatchEventManager::CompletedPuzzle(CurrentEventIndex());
+}
+
+void OnlineMatchGameManager::NextPuzzle() {
+  if (Progress::IsWinnerDecided()) return;
+  isCompletedPuzzleOrTimeUp = false;
+  const bool suddenDeath = Progress::IsSuddenDeath();
+  if (suddenDeath) {
+    PuzzleData::SetCurrentPuzzle(PuzzleData::SuddenDeathPuzzleData);
+  } else {
+    const auto& package = PuzzleData::CurrentPuzzlePackage;
+    auto i = static_cast<std::size_t>(Progress::CurrentPuzzleIndex);
+    if (i < package.size()) PuzzleData::SetCurrentPuzzle(package[i]);
+  }
+  if (layOutPuzzle) layOutPuzzle();
+  UsedBlocks::Initialize();
+  Timer::SetTimerMode(Timer::TimerMode::Normal);
+  const int number = suddenDeath ? Progress::CurrentPuzzleIndex + 1 : Progress::CurrentPuzzleIndex;
+  Timer::ResetLocalStartTimerStamp(RelayWire::WrapAdd(RoomManager::GetStartingTimeAt(number),
+                                                      suddenDeath ? SuddenDeathStartOffset : RegularStartOffset));
+}
+
+void OnlineMatchGameManager::FinishGame() {
+  if (isFinishGameCalled) return;
+  isFinishGameCalled = true;
+  if (IsRandom()) RoomManager::Disconnect();
+  MatchEnding::Outcome outcome = IsRandom() ? MatchEnding::FinishRandomOrBotMatch() : MatchEnding::FinishFriendMatch();
+  AnalyticsManager::EndStage(StageName(), outcome.isWin ? "win" : "lose");
+  if (onMatchFinished) onMatchFinished(outcome);
+  UnExpectedRecorder::RecordMatchFinish();
+}
+
+void OnlineMatchGameManager::SetIsRetire(bool isRetire_) {
+  isRetire = isRetire_;
+  AnalyticsManager::EndStage(StageName(), "retire");
+}
+
+StepSequence OnlineMatchGameManager::SendUsedBlocksList() {
+  while (!isFinishGameCalled && !isRetire) {
+    MatchEventManager::SendUsedBlocksList();
+    co_await WaitSeconds(2.0);
+  }
+}

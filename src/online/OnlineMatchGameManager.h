@@ -1,0 +1,85 @@
+#pragma once
+// The controllers of a match between two devices, once the match screen is
+// open: each puzzle laid out, the clock on the relay's shared server clock,
+// this player's solve or time-up reported through the match events (the
+// outcome counts only when the relay returns it), the next puzzle's start
+// published as a room property, the placed pieces mirrored every 2 s, and
+// at the end the record updated and the result shown.
+//
+// Like the bot match controller they know no screen: the main screen hands
+// them the sequencer and the hooks. The random and the friend controller
+// differ only in their mode, stage name, background speed, the record they
+// write and whether the room is left at the end.
+
+#include <functional>
+
+#include "match/MatchEnding.h"
+#include "match/core/GameManager.h"
+#include "match/core/GameMode.h"
+
+class AnimationManager;
+
+class OnlineMatchGameManager : public GameManager {
+ public:
+  bool isFinishGameCalled = false;
+  bool isCompletedPuzzleOrTimeUp = false;
+  bool isRetire = false;
+
+  // --- Supplied by the main screen before the first frame -----------------
+  AnimationManager* animationManager = nullptr;  // AnimationManager::Instance() when empty
+  std::function<void()> layOutPuzzle;
+  std::function<void(const MatchEnding::Outcome&)> onMatchFinished;
+  // The connection was lost during the match: the "ERROR" / "Disconnected"
+  // message whose closing goes to the title (the default opens it through
+  // the modal manager, then calls goToTitle).
+  std::function<void()> goToTitle;
+
+  // GameManager
+  void OnSolvedPuzzle() override;
+  void FinishGame() override;
+  void SetIsRetire(bool isRetire);
+
+  void Start() override;
+  void Update() override;
+  bool IsInCharge() const { return inCharge_; }
+
+  // The index events carry for the puzzle being played.
+  static int CurrentEventIndex();
+  // Whether the server clock has passed the published start of the next
+  // puzzle plus the countdown's lead (the sequencer's online hook).
+  static bool IsNextPuzzleStartReached();
+
+ protected:
+  virtual GameMode::Mode MyMode() const = 0;
+  virtual const char* StageName() const = 0;
+  virtual bool IsRandom() const = 0;
+
+ private:
+  AnimationManager* Animations() const;
+  void NextPuzzle();
+  void LostConnection();
+  StepSequence SendUsedBlocksList();
+  bool inCharge_ = false;
+};
+
+class RandomMatchGameManager : public OnlineMatchGameManager {
+ public:
+  static constexpr const char* Stage = "random_match";
+  static constexpr float ScrollingBackgroundSpeed = 0.32f;
+
+ protected:
+  GameMode::Mode MyMode() const override { return GameMode::Mode::RandomMatchMode; }
+  const char* StageName() const override { return Stage; }
+  bool IsRandom() const override { return true; }
+};
+
+class FriendMatchGameManager : public OnlineMatchGameManager {
+ public:
+  static constexpr const char* Stage = "friend_match";
+  static constexpr float ScrollingBackgroundSpeed = 0.2f;
+
+ protected:
+  GameMode::Mode MyMode() const override { return GameMode::Mode::FriendMatchMode; }
+  const char* StageName() const override { return Stage; }
+  bool IsRandom() const override { return false; }
+};

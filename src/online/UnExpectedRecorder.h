@@ -1,0 +1,26 @@
+#pragma once
+// A mark in the stored settings from the start of a random, friend or bot
+// match to its regular end. Still set at the next start of the app, it
+// means the match never finished: the player is told, and from the second
+// time on the match counts as a defeat.
+
+#include <string>
+
+class UnExpectedRecorder {
+ public:
+  static constexpr const char* FirstTimeJapanese =
+      "前回の対戦が正しく終了しませんでした。\n次回以降、負けとして記録されます。\nご了承ください。";
+  static constexpr const char* FirstTimeEnglish =
+      "The last match was not correctly recorded.\nFrom the next time, these cases will be recorded as defeats.";
+  static constexpr const char* AgainJapanese =
+      "前回の対戦が正しく終了しなかったため、\n負けとして記録されます。\nご了承ください。";
+  static constexpr const char* AgainEnglish = "The last match was not correctly recorded.\nIt is recorded as a defeat.";
+
+  static void RecordMatchStart();
+  static void RecordMatchFinish();
+  static void RecordFirstUnexpectedFinish();
+  // Run whenever the player's record has arrived: the notice for a match
+  // that never finished (once), and from the second time a lost match in
+  // the local statistics.
+  static void ShowUnexpectedFinish();
+};

@@ -1,0 +1,357 @@
+// Online matches between two real clients (two headless script runs with
+// data folders of their own, started together) through one real server:
+// they meet on the relay, play, and each record is checked as the service
+// stored it afterwards (a fresh run of each client fetches it).
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Scenario.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct OnlineMatch : e2e::Scenario {
+  struct Client {
+    fs::path data;
+    std::unique_ptr<test::ChildProcess> process;
+    fs::path out, err;
+    e2e::ClientRun Finish() {
+      e2e::ClientRun run;
+      run.status = process->Wait(std::chrono::seconds(150));
+      run.out = test::ReadFile(out);
+      run.err = test::ReadFile(err);
+      std::istringstream in(run.out);
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        auto j = json::parse(line, nullptr, false);
+        run.lines.push_back(j.is_discarded() ? json(line) : j);
+      }
+      return run;
+    }
+  };
+
+  int launches = 0;
+
+  // Starts a client on its own data folder `name` with `script`; returns at once.
+  Client Launch(const std::string& name, const std::string& script, int seed) {
+    Client c;
+    c.data = Folder() / name;
+    fs::create_directories(c.data);
+    const int n = ++launches;
+    fs::path file = Folder() / (name + "-script-" + std::to_string(n) + ".txt");
+    test::WriteFile(file, script);
+    c.out = Folder() / (name + "-" + std::to_string(n) + ".out");
+    c.err = Folder() / (name + "-" + std::to_string(n) + ".err");
+    test::ProcessOptions p;
+    p.args = {e2e::ClientBinary(), "--headless", "--data-dir", c.data.string(), "--config", ClientConfig().string(),
+              "--script", file.string(), "--seed", std::to_string(seed), "--language", "en"};
+    p.setEnv = ClientEnvironment();
+    p.unsetEnv = {"BRICKFIELD_CLIENT_CONFIG", "BF_FONT"};
+    p.stdoutFile = c.out;
+    p.stderrFile = c.err;
+    c.process = std::make_unique<test::ChildProcess>(p);
+    return c;
+  }
+
+  e2e::ClientRun Run(const std::string& name, const std::string& script, int seed) {
+    return Launch(name, script, seed).Finish();
+  }
+
+  // A first match is always a bot match: each player surrenders one, so
+  // that random matching looks for a person.
+  void PlayedOnce(const std::vector<std::string>& names) {
+    const std::string script =
+        "until-state /record/level 1 20\nuntil-state /dialogs []\ntap \"Bot match\"\nuntil-view Main\n"
+        "until-state /match/myProgress/0 NotYet 10\nuntil-state /match/interval false 30\n"
+        "key escape\nuntil Cancel 5\ntap Surrender\nuntil-view ShellView 30\n"
+        "until-state /record/stats/matchCount 1 20\n";
+    std::vector<Client> clients;
+    int seed = 100;
+    for (const auto& n : names) clients.push_back(Launch(n, script, seed++));
+    for (auto& c : clients) {
+      auto run = c.Finish();
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+    }
+  }
+
+  // The record as a fresh start of the client fetches it from the service.
+  json StoredRecord(const std::string& name, const std::string& pointer, const std::string& value) {
+    auto run = Run(name, "until-state " + pointer + " " + value + " 20\nstate\n", 1);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    json state = run.Last("state");
+    return state.is_null() ? json() : state["state"]["record"];
+  }
+
+  // The last `state` of a run (null when none).
+  static json LastState(const e2e::ClientRun& run) {
+    json state = run.Last("state");
+    return state.is_null() ? json() : state["state"];
+  }
+
+  // Reads a client's output while it runs until a state line shows it in a
+  // room; the room's name ("" when it never did within the limit).
+  static std::string WaitForRoom(const Client& c, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::istringstream in(test::ReadFile(c.out));
+      for (std::string line; std::getline(in, line);) {
+        auto j = json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("command", "") == "state" && j["state"]["online"]["inRoom"] == true)
+          return j["state"]["online"]["room"].get<std::string>();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+  }
+};
+
+// Solve each of the first three puzzles as soon as it starts (once the status
+// panel, hidden a frame after the countdown, is gone).
+std::string SolveThree() {
+  std::string s;
+  for (int k = 0; k < 3; ++k)
+    s += "until-state /match/puzzleIndex " + std::to_string(k) + " 60\nuntil-state /match/interval false 60\nwait 0.2\nsolve\n";
+  return s;
+}
+
+const char* kIntoMatch = "until-view Main 30\nuntil-state /match/myProgress/0 NotYet 10\n";
+const char* kToTheEnd = "until-state /match/decided true 120\nstate\nuntil-view ShellView 30\n";
+
+TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRound) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  Client a = Launch("a", head + kIntoMatch + "state\n" + SolveThree() + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + kToTheEnd + "until-state /record/stats/matchCount 2 20\nstate\n", 22);
+  auto runA = a.Finish();
+  auto runB = b.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+
+  // They met: a person, not a bot, on both sides.
+  json opening = runA.Last("state")["state"];
+  for (const auto& line : runA.lines)
+    if (line.is_object() && line.value("command", "") == "state") {
+      opening = line["state"];
+      break;
+    }
+  EXPECT_EQ(opening["mode"], "RandomMatchMode");
+  EXPECT_EQ(opening["online"]["players"], 2);
+
+  json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sa["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sb["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sb["match"]["myProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sa["online"]["connected"], false);  // a random room is left at the end
+
+  json ra = sa["record"], rb = sb["record"];
+  EXPECT_EQ(ra["stats"]["winCount"], 1);
+  EXPECT_EQ(ra["stats"]["winningStreak"], 1);
+  EXPECT_EQ(ra["stats"]["solvedPuzzleCount"], 3);
+  EXPECT_EQ(rb["stats"]["winCount"], 0);
+  EXPECT_EQ(rb["stats"]["loseCount"], 2);
+  EXPECT_EQ(rb["stats"]["solvedPuzzleCount"], 0);
+  EXPECT_EQ(rb["stats"]["triedPuzzleCount"], 3);
+  EXPECT_GT(ra["rating"]["rating"].get<int>(), rb["rating"]["rating"].get<int>());
+  EXPECT_GT(ra["exp"].get<int>(), rb["exp"].get<int>());
+  // Each saw the other's record as its opponent, and kept its own.
+  EXPECT_NE(ra["id"], rb["id"]);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), ra);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "2"), rb);
+}
+
+TEST_F(OnlineMatch, RandomMatchingAloneBecomesABotMatchAfterTheTimeLimit) {
+  StartServer();
+  PlayedOnce({"a"});
+  auto run = Run("a",
+                 "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n"
+                 "until-state /online/inRoom true 10\nuntil-state /mode BotMatchMode 20\n" +
+                     std::string(kIntoMatch) + "state\nuntil-state /match/interval false 30\n"
+                     "key escape\nuntil Cancel 5\ntap Surrender\nuntil-view ShellView 30\n"
+                     "until-state /record/stats/matchCount 2 20\nstate\n",
+                 11);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // The hand-over came after 10 to 13 s of the game's clock since the tap.
+  double tapped = 0, bot = 0;
+  for (const auto& line : run.lines) {
+    if (!line.is_object()) continue;
+    if (line.value("command", "") == "tap" && tapped == 0) tapped = line["time"];
+    if (line.value("command", "") == "until-state" && line.value("line", 0) == 5) bot = line["time"];
+  }
+  EXPECT_GE(bot - tapped, 10.0);
+  EXPECT_LE(bot - tapped, 13.5);
+  json s = LastState(run);
+  EXPECT_EQ(s["online"]["connected"], false);
+  EXPECT_EQ(s["record"]["stats"]["loseCount"], 2);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), s["record"]);
+}
+
+TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
+  StartServer();
+  const std::string head = "until-state /record/level 1 20\nuntil-state /dialogs []\ntap \"Friend match\"\n";
+  Client a = Launch("a", head + "until \"Create room\" 5\ntap \"Create room\"\nuntil-state /online/inRoom true 20\nstate\n" +
+                             kIntoMatch + SolveThree() + kToTheEnd +
+                             "until-state /record/stats/friendMatchCount 1 20\nstate\n",
+                    11);
+  const std::string room = WaitForRoom(a, std::chrono::seconds(40));
+  ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
+  Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
+                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\nstate\n",
+                    22);
+  auto runA = a.Finish();
+  auto runB = b.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sa["mode"], "FriendMatchMode");
+  EXPECT_EQ(sa["online"]["connected"], true);  // the friend room stays for a rematch
+  json ra = sa["record"], rb = sb["record"];
+  EXPECT_EQ(ra["stats"]["friendMatchWinCount"], 1);
+  EXPECT_EQ(ra["stats"]["friendMatchLoseCount"], 0);
+  EXPECT_EQ(rb["stats"]["friendMatchWinCount"], 0);
+  EXPECT_EQ(rb["stats"]["friendMatchLoseCount"], 1);
+  // A friend match moves neither the rating nor the other statistics.
+  EXPECT_EQ(ra["stats"]["matchCount"], 0);
+  EXPECT_EQ(ra["rating"]["rating"], 1500);
+  EXPECT_EQ(rb["rating"]["rating"], 1500);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/friendMatchCount", "1"), ra);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/friendMatchCount", "1"), rb);
+}
+
+TEST_F(OnlineMatch, AWrongRoomNumberIsNotFoundAndLeavesTheRelay) {
+  StartServer();
+  auto run = Run("a",
+                 "until-state /record/level 1 20\nuntil-state /dialogs []\ntap \"Friend match\"\n"
+                 "until \"Enter room\" 5\ntap RoomNumberField\ntype 00000000\ntap \"Enter room\"\n"
+                 "until \"Room Not Found\" 20\nexpect-state /online/connected false\nstate\n",
+                 11);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  json s = LastState(run);
+  ASSERT_FALSE(s["dialogs"].empty());
+  EXPECT_EQ(s["dialogs"].back()["texts"][0], "Matching Failed");
+  EXPECT_EQ(s["mode"], "FriendMatchMode");
+  EXPECT_EQ(s["record"]["stats"]["friendMatchCount"], 0);
+}
+
+TEST_F(OnlineMatch, APlayerKilledMidMatchLosesTheOtherWinsByTimeOutAndTheNextStartTellsOfIt) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  Client a = Launch("a", head + kIntoMatch + SolveThree() + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + "state\nwait 300\n", 22);
+  // Killed as soon as its match is on screen.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && test::ReadFile(b.out).find("\"command\":\"state\"") == std::string::npos)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  b.process->Stop();
+  auto runA = a.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  json sa = LastState(runA);
+  // Every puzzle settled by declaring the silent opponent timed out.
+  EXPECT_EQ(sa["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sa["match"]["opponentProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+
+  // The killed player's next start: the lenient notice, nothing counted.
+  auto runB = Run("b", "until-state /record/level 1 20\nuntil \"not correctly recorded\" 10\nstate\n", 22);
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  json sb = LastState(runB);
+  ASSERT_FALSE(sb["dialogs"].empty());
+  EXPECT_EQ(sb["dialogs"].back()["texts"][0], "Result");
+  EXPECT_EQ(sb["record"]["stats"]["matchCount"], 1);
+  EXPECT_EQ(sb["record"]["stats"]["loseCount"], 1);
+}
+
+TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherWins) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  Client a = Launch("a", head + kIntoMatch + SolveThree() + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + "until-state /match/interval false 30\npause\nwait 12\nresume\n"
+                             "until Disconnected 10\nexpect-state /online/connected false\ntap OK\n"
+                             "until-view ShellView 10\nstate\n", 22);
+  auto runB = b.Finish();
+  auto runA = a.Finish();
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
+  EXPECT_EQ(sa["match"]["opponentProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  // The one who left counted nothing yet: the interrupted match waits for its next start.
+  EXPECT_EQ(sb["record"]["stats"]["matchCount"], 1);
+  EXPECT_EQ(StoredSettings(Folder() / "b")["ints"]["unExpectedFinishKey"], 1);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["matchCount"], 1);
+}
+
+TEST_F(OnlineMatch, TheServerRestartedMidMatchDisconnectsBothAndKeepsBothRecords) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const unsigned short port = ServerPort();
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  const std::string body = std::string(kIntoMatch) + "state\nuntil Disconnected 40\nexpect-state /online/connected false\n"
+                           "tap OK\nuntil-view ShellView 10\nstate\n";
+  Client a = Launch("a", head + body, 11);
+  Client b = Launch("b", head + body, 22);
+  auto inMatch = [](const Client& c) { return test::ReadFile(c.out).find("\"command\":\"state\"") != std::string::npos; };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && !(inMatch(a) && inMatch(b)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopServer();
+  // The same service again, on the same port and records.
+  test::ServerOptions o;
+  o.binary = e2e::ServerBinary();
+  o.folder = Folder() / "server";
+  o.appProofKey = kKey;
+  o.port = port;
+  test::ServerProcess again(o);
+  ASSERT_EQ(again.WaitForPort(), port) << again.Output();
+  auto runA = a.Finish();
+  auto runB = b.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  for (const auto* run : {&runA, &runB}) {
+    json s = LastState(*run);
+    EXPECT_EQ(s["record"]["stats"]["matchCount"], 1);  // the lost match is not counted here
+  }
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "1")["stats"]["loseCount"], 1);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["loseCount"], 1);
+}
+
+TEST_F(OnlineMatch, AFiveAllTieIsDecidedInSuddenDeath) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
+  std::string five;
+  for (int k = 0; k < 5; ++k)
+    five += "until-state /match/puzzleIndex " + std::to_string(k) + " 60\nuntil-state /match/interval false 60\nwait 0.2\nsolve\n";
+  const std::string suddenDeath = "until-state /match/suddenDeath true 60\nuntil-state /match/interval false 60\n";
+  Client a = Launch("a", head + kIntoMatch + five + suddenDeath + "wait 0.2\nsolve\n" + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client b = Launch("b", head + kIntoMatch + five + suddenDeath + kToTheEnd +
+                             "until-state /record/stats/matchCount 2 20\nstate\n", 22);
+  auto runA = a.Finish();
+  auto runB = b.Finish();
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sa["match"]["mySuddenDeath"], "Clear");
+  EXPECT_EQ(sb["match"]["opponentSuddenDeath"], "Clear");
+  EXPECT_EQ(sb["match"]["mySuddenDeath"], "NotClear");
+  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
+  EXPECT_EQ(sa["record"]["stats"]["solvedPuzzleCount"], 6);
+  EXPECT_EQ(sb["record"]["stats"]["loseCount"], 2);
+  EXPECT_EQ(sb["record"]["stats"]["solvedPuzzleCount"], 5);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "2"), sb["record"]);
+}
+
+}  // namespace
