@@ -52,6 +52,11 @@ Node* Build(Engine& engine) {
   transition->fadeImage = coverGroup;
   auto* views = viewRoot->AddComponent<ViewManager>();
   views->mainWrapper = wrapper;
+  // The first view is home: the title in a player's build, the launcher (with
+  // an entry per screen) in development builds.
+  if (!AppManager::DevelopmentAidsShown())
+    for (const auto& t : ViewCatalog::Views())
+      if (t.Name() == "Title") views->viewTemplates.push_back(t);
   views->viewTemplates.push_back(NodeTemplate("ShellView", &ShellView::Build));
   views->viewTemplates.push_back(NodeTemplate("ShellSecondView", &ShellSecondView::Build));
   for (const auto& t : ViewCatalog::Views()) views->viewTemplates.push_back(t);

@@ -106,9 +106,11 @@ void GameScreens::Register() {
   // result's ways to the other screens.
   SinglePlayerScreens::Register();
   TitleView::openRanking = &RankingView::Open;
+  TitleView::openRandomMatch = [] { MatchingDialogs::OpenRandomMatch(); };
+  TitleView::openFriendMatch = [] { MatchingDialogs::OpenFriendMatch(); };
   TitleView::openProfile = &ProfileView::Open;
   TitleView::openSettings = [] { ConfigModal::Open(); };
-  auto toTitle = [] { ViewManager::ChangeView<TitleView>(); };
+  auto toTitle = [] { ViewManager::ChangeToFirstView(); };
   ProfileView::openTitle = toTitle;
   RankingView::openTitle = toTitle;
   ConfigModal::playTutorial = [] { Tutorial::PlayTutorial(false, [] { ViewManager::ChangeView<MainView>(); }); };

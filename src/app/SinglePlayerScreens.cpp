@@ -7,7 +7,9 @@
 #include "shell/ViewManager.h"
 
 namespace {
-void ToTitle() { ViewManager::ChangeView<TitleView>(); }
+// Home is the first view: the title in a player's build, the launcher in
+// development builds (whose "Title" entry opens the title).
+void ToTitle() { ViewManager::ChangeToFirstView(); }
 void ToMain() { ViewManager::ChangeView<MainView>(); }
 void ToStageSelect() { ViewManager::ChangeView<StageSelectView>(); }
 }  // namespace
@@ -20,6 +22,7 @@ void SinglePlayerScreens::Register() {
   TitleView::openStageSelect = &ToStageSelect;
   StageSelectView::openTitle = &ToTitle;
   StageSelectView::openMainView = &ToMain;
+  MainView::openStageSelect = &ToStageSelect;
   ResultView::openTitle = &ToTitle;
   ResultView::openMainView = &ToMain;
   MainView::openTitle = &ToTitle;

@@ -108,6 +108,7 @@ struct Theme {
     float progressCell = 120;
     float progressRow = 70;
     float shaderAlpha = 0.35f;
+    float reviewTabsHeight = 80;
     Color gaugeTrack{0, 0, 0, 0.18f};
   } main;
 

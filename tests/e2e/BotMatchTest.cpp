@@ -147,7 +147,8 @@ TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding)
                         "tap Surrender\n"
                         "until Cancel 5\n"
                         "tap Surrender\n"
-                        "until-state /record/stats/matchCount 2 30\n"
+                        "until-view ShellView 30\n"
+                        "until-state /record/stats/matchCount 2 20\n"
                         "state\n",
                     8, 1);
   ASSERT_TRUE(state.is_object());

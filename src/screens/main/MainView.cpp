@@ -22,6 +22,11 @@
 #include "puzzle/UsedBlocks.h"
 #include "screens/common/FieldFeedback.h"
 #include "screens/main/MatchWidgets.h"
+#include "match/review/ReviewModeGameManager.h"
+#include "match/solo/SoloModeGameManager.h"
+#include "match/tutorial/Tutorial.h"
+#include "match/tutorial/TutorialPresenter.h"
+#include "shell/GuideParts.h"
 #include "services/User.h"
 #include "shell/AudioManager.h"
 #include "shell/ModalManager.h"
@@ -37,6 +42,7 @@ using Mode = GameMode::Mode;
 
 std::function<void(const MatchEnding::Outcome&)> MainView::onMatchFinished;
 std::function<void()> MainView::openTitle;
+std::function<void()> MainView::openStageSelect;
 
 namespace {
 
@@ -150,10 +156,15 @@ std::unique_ptr<Node> MainView::Build() {
               Ui::Image("SecondMedal", theme.color.white).Size(theme.main.medal).Bind(view->secondMedal),
           }).Padding({edge, edge, 0, 0}).Spacing(edge).Background(theme.color.paper).PassTouches().Active(false)
             .Bind(view->solomodeHeader).Bind(view->solomodeHeaderImage),
-          Ui::Row("ReviewHeader", {
-              Ui::Label("Title", Str::ReviewTitle).Font(theme.font.title).Flex(),
-          }).Background(theme.color.paper).PassTouches().Active(false).Bind(view->reviewModeHeader)
-            .Bind(view->reviewModeHeaderImage),
+          // The review: one tab per puzzle, both players' results on the chosen one.
+          Ui::Column("ReviewHeader", {
+              Ui::Slot("Tabs", [] { return TabRow::Make(); }).Height(theme.main.reviewTabsHeight).Bind(view->tabs),
+              Ui::Row("Results", {
+                  Ui::Label("Mine", "").Font(theme.font.small).Flex().Bind(view->myReviewResult),
+                  Ui::Label("Opponent", "").Font(theme.font.small).Flex().Bind(view->opponentReviewResult),
+              }).Flex(),
+          }).Padding({edge, edge, edge, 0}).Background(theme.color.paper).PassTouches().Active(false)
+            .Bind(view->reviewModeHeader).Bind(view->reviewModeHeaderImage),
       }).Height(theme.size.headerHeight).Bind(view->header),
       // The remaining time over a faint track, so an almost empty gauge still reads.
       Ui::Stack("Timer", {
@@ -175,6 +186,8 @@ std::unique_ptr<Node> MainView::Build() {
       }).Height(theme.size.toolRowHeight).Padding({2 * edge, edge, 0, 0}).Spacing(edge),
       // Over the whole screen and above the rows, so the answer button is hit first.
       Ui::Slot("Playfield", [field] { return BuildPlayfield(field); }).Overlay().Bind(view->stageManager),
+      // The tutorial's panels and pointing arrow, above the field.
+      Ui::Slot("Guide", [] { return GuideOverlay::Make(); }).Overlay().Bind(view->guide),
       Ui::Stack("HurryUp", {
           Ui::Image("Cutin", theme.color.clear).PassTouches().Bind(view->background_cutin),
           Ui::Label("Label", HurryUpRules::HurryUpLabel).Font(theme.font.banner * 0.6f)
@@ -268,6 +281,39 @@ std::unique_ptr<Node> MainView::Build() {
   }
   view->pauseDetector->botMatch = view->botMatch;
   view->pauseDetector->goToTitle = toTitle;
+
+  // The single-player modes.
+  auto layOut = [view] { view->LayOutPuzzle(); };
+  view->solo = root->CreateChild("SoloMode")->AddComponent<SoloModeGameManager>();
+  view->solo->animationManager = view->animationManager;
+  view->solo->layOutPuzzle = layOut;
+  view->solo->resetPieces = [view] { view->stageManager->MoveAllBlocksToInitialPosition(); };
+  view->solo->showHeader = [view](int level, bool first, bool second) { view->UpdateSoloModeHeader(level, first, second); };
+  for (auto [medal, index] : {std::pair{view->firstMedal, 0}, std::pair{view->secondMedal, 1}})
+    medal->GetNode()->AddComponent<Button>()->onClick += [index = index] { SoloModeGameManager::OpenAnswer(index); };
+
+  Node* tutorial = root->CreateChild("Tutorial");
+  view->tutorialAnimation = tutorial->AddComponent<TutorialAnimationManager>();
+  view->tutorialAnimation->present = MakeTutorialPresenter(
+      view->guide, {theme.main.fieldCenter, theme.main.stockCenter},
+      [view](bool on) {
+        if (view->soloModeHowToPlayButton) view->soloModeHowToPlayButton->GetNode()->SetActive(on);
+      },
+      toTitle);
+  view->tutorial = tutorial->AddComponent<TutorialGameManager>();
+  view->tutorial->animationManager = view->animationManager;
+  view->tutorial->tutorialAnimation = view->tutorialAnimation;
+  view->tutorial->layOutPuzzle = layOut;
+
+  view->review = root->CreateChild("Review")->AddComponent<ReviewModeGameManager>();
+  view->review->animationManager = view->animationManager;
+  view->review->layOutPuzzle = layOut;
+  view->review->moveBlocksToAnswerPosition = [view] { view->stageManager->MoveBlocksToAnswerPosition(); };
+  PresentReviewTabs(*view->tabs, *view->review);
+  view->review->showResults = [view](const std::string& mine, const std::string& opponent) {
+    view->myReviewResult->SetText(mine);
+    view->opponentReviewResult->SetText(opponent);
+  };
   return std::move(root);
 }
 
@@ -300,7 +346,15 @@ void MainView::Initialize() {
     if (b) b->onClick += [this] { AskSurrender(); };
   for (Button* b : {soloModeHowToPlayButton, randomMatchHowToPlayButton, howToPlayButtonInLiveScore})
     if (b) b->onClick += [] { ModalManager::Open<RuleModal>(); };
-  if (toStageSelectButton) toStageSelectButton->onClick += [this] { LeaveToTitle(); };
+  if (toStageSelectButton)
+    toStageSelectButton->onClick += [this] {
+      if (this->solo) this->solo->ReportRetire();
+      if (openStageSelect) {
+        openStageSelect();
+      } else {
+        LeaveToTitle();
+      }
+    };
 
   if (match) StartSequence(UpdateUserInfo());
   // Cleared at the regular end; still set at the next start, it tells of an interrupted match.

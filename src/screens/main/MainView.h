@@ -27,6 +27,12 @@
 #include "shell/BaseView.h"
 
 class BotMatchGameManager;
+class GuideOverlay;
+class ReviewModeGameManager;
+class SoloModeGameManager;
+class TabRow;
+class TutorialAnimationManager;
+class TutorialGameManager;
 class FriendMatchGameManager;
 class PauseDetector;
 class RandomMatchGameManager;
@@ -94,6 +100,14 @@ class MainView : public BaseView {
   StageManager* stageManager = nullptr;
   AnimationManager* animationManager = nullptr;
   BotMatchGameManager* botMatch = nullptr;
+  SoloModeGameManager* solo = nullptr;
+  TutorialGameManager* tutorial = nullptr;
+  TutorialAnimationManager* tutorialAnimation = nullptr;
+  ReviewModeGameManager* review = nullptr;
+  GuideOverlay* guide = nullptr;
+  TabRow* tabs = nullptr;
+  Text* myReviewResult = nullptr;
+  Text* opponentReviewResult = nullptr;
   RandomMatchGameManager* randomMatch = nullptr;
   FriendMatchGameManager* friendMatch = nullptr;
   PauseDetector* pauseDetector = nullptr;
@@ -102,6 +116,8 @@ class MainView : public BaseView {
   static std::function<void(const MatchEnding::Outcome&)> onMatchFinished;
   // Where leaving goes (the title screen); the first view when unset.
   static std::function<void()> openTitle;
+  // Where the solo mode's stage button goes (the stage select).
+  static std::function<void()> openStageSelect;
 
   static std::unique_ptr<Node> Build();
 

@@ -37,6 +37,8 @@ bool TitleView::openFirstTime = true;
 std::function<void()> TitleView::openMainView;
 std::function<void()> TitleView::openStageSelect;
 std::function<void()> TitleView::openRanking;
+std::function<void()> TitleView::openRandomMatch;
+std::function<void()> TitleView::openFriendMatch;
 std::function<void()> TitleView::openProfile;
 std::function<void()> TitleView::openSettings;
 
@@ -183,6 +185,12 @@ void TitleView::StartRandomMatch() {
   if (isMatching_) return;
   GameMode::ChangeGameMode(GameMode::Mode::RandomMatchMode);
   AnalyticsManager::SelectContent(AnalyticsManager_Const::Type_RandomMatch, AnalyticsManager_Const::ID_RandomMatch);
+  // The matching dialog when online play is there; else a bot after the
+  // first-match wait.
+  if (openRandomMatch) {
+    openRandomMatch();
+    return;
+  }
   isMatching_ = true;
   ModalManager::Open<LoadingModal>();
   StartSequence(DelayedBotMatch());
@@ -204,7 +212,7 @@ void TitleView::StartFriendMatch() {
   // The friend dialogs come with the online play.
   GameMode::ChangeGameMode(GameMode::Mode::FriendMatchMode);
   AnalyticsManager::SelectContent(AnalyticsManager_Const::Type_FriendMatch, AnalyticsManager_Const::ID_FriendMatch);
-  ComingSoon();
+  Run(openFriendMatch);
 }
 
 void TitleView::OpenStageSelect() {
@@ -234,6 +242,8 @@ void TitleView::ResetForTests() {
   openMainView = nullptr;
   openStageSelect = nullptr;
   openRanking = nullptr;
+  openRandomMatch = nullptr;
+  openFriendMatch = nullptr;
   openProfile = nullptr;
   openSettings = nullptr;
 }

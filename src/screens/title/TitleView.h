@@ -60,6 +60,9 @@ class TitleView : public BaseView {
   static std::function<void()> openMainView;
   static std::function<void()> openStageSelect;
   static std::function<void()> openRanking;
+  // The random and friend matching dialogs (online play).
+  static std::function<void()> openRandomMatch;
+  static std::function<void()> openFriendMatch;
   static std::function<void()> openProfile;
   static std::function<void()> openSettings;
 
