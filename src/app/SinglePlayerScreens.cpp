@@ -7,9 +7,10 @@
 #include "shell/ViewManager.h"
 
 namespace {
-// Home is the first view: the title in a player's build, the launcher in
-// development builds (whose "Title" entry opens the title).
-void ToTitle() { ViewManager::ChangeToFirstView(); }
+void ToTitle() { ViewManager::ChangeView<TitleView>(); }
+// Leaving a match goes home, the first view: the title in a player's build,
+// the launcher (where the match was started) in development builds.
+void ToHome() { ViewManager::ChangeToFirstView(); }
 void ToMain() { ViewManager::ChangeView<MainView>(); }
 void ToStageSelect() { ViewManager::ChangeView<StageSelectView>(); }
 }  // namespace
@@ -25,7 +26,7 @@ void SinglePlayerScreens::Register() {
   MainView::openStageSelect = &ToStageSelect;
   ResultView::openTitle = &ToTitle;
   ResultView::openMainView = &ToMain;
-  MainView::openTitle = &ToTitle;
+  MainView::openTitle = &ToHome;
   MainView::onMatchFinished = [](const MatchEnding::Outcome& outcome) {
     ViewManager::ChangeView<ResultView>([outcome](ResultView& v) { v.SetOutcome(outcome); });
   };

@@ -119,7 +119,7 @@ std::string SolveThree() {
 }
 
 const char* kIntoMatch = "until-view Main 30\nuntil-state /match/myProgress/0 NotYet 10\n";
-const char* kToTheEnd = "until-state /match/decided true 120\nstate\nuntil-view ShellView 30\n";
+const char* kToTheEnd = "until-state /match/decided true 120\nstate\nuntil-view Result 30\n";
 
 TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRound) {
   StartServer();
