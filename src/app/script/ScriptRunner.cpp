@@ -18,6 +18,7 @@
 #include "playfield/Block.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PuzzleData.h"
+#include "puzzle/StageSolver.h"
 #include "shell/IView.h"
 #include "shell/ViewManager.h"
 #include "shell/ViewTransition.h"
@@ -242,15 +243,27 @@ json ScriptRunner::Solve() {
     int row = -1, col = -1, turns = 0;
     bool used = false;
   };
+  // A puzzle made without its answers (the tutorial's fixed ones) is solved
+  // here first; its pieces are left as they are.
+  std::vector<Answer> solved;
+  const auto& package = data->PiecePackage;
+  if (std::all_of(package.begin(), package.end(), [](const auto& piece) { return piece->Answers.empty(); }) &&
+      data->BombDistributionTable) {
+    StageSolver solver(package, data->BombDistributionTable);
+    solver.SolvePuzzle();
+    if (!solver.answers.empty())
+      for (const PlacedPiece& placed : solver.answers.front())
+        solved.push_back(Answer(placed.direction, placed.x, placed.y));
+  }
   std::vector<Place> places;
   for (const Block* b : StageManager::blockList) {
     Place p;
-    const auto& package = data->PiecePackage;
     if (b->pieceID >= 0 && b->pieceID < static_cast<int>(package.size())) {
-      const auto& answers = package[static_cast<std::size_t>(b->pieceID)]->Answers;
-      if (!answers.empty() && !answers.front().IsUnused()) {
-        p = {answers.front().x, answers.front().y, StateProviders::TurnsOfDirection(answers.front().direction), true};
-      }
+      const auto i = static_cast<std::size_t>(b->pieceID);
+      const auto& answers = package[i]->Answers;
+      const Answer* first = !answers.empty() ? &answers.front() : i < solved.size() ? &solved[i] : nullptr;
+      if (first && !first->IsUnused())
+        p = {first->x, first->y, StateProviders::TurnsOfDirection(first->direction), true};
     }
     places.push_back(p);
   }
