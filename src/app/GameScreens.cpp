@@ -31,6 +31,7 @@
 #include "screens/profile/ProfileView.h"
 #include "screens/ranking/RankingView.h"
 #include "screens/result/ResultView.h"
+#include "services/AdScheduler.h"
 #include "screens/settings/ConfigModal.h"
 #include "screens/share/ShareImages.h"
 #include "screens/title/TitleView.h"
@@ -106,8 +107,12 @@ void GameScreens::Register() {
   // result's ways to the other screens.
   SinglePlayerScreens::Register();
   TitleView::openRanking = &RankingView::Open;
-  TitleView::openRandomMatch = [] { MatchingDialogs::OpenRandomMatch(); };
-  TitleView::openFriendMatch = [] { MatchingDialogs::OpenFriendMatch(); };
+  // A match start shows the interstitial a finished match reserved, first.
+  TitleView::openRandomMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenRandomMatch(); }); };
+  TitleView::openFriendMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenFriendMatch(); }); };
+  ResultAnimationManager::requestStoreReview = [] {
+    if (Review::ShouldAsk()) Review::RequestReview();
+  };
   TitleView::openProfile = &ProfileView::Open;
   TitleView::openSettings = [] { ConfigModal::Open(); };
   auto toTitle = [] { ViewManager::ChangeToFirstView(); };

@@ -19,6 +19,7 @@
 #include "screens/main/MainView.h"
 #include "screens/main/RareBotModal.h"
 #include "shell/ModalManager.h"
+#include "services/AdScheduler.h"
 #include "services/User.h"
 
 namespace {
@@ -84,7 +85,10 @@ TEST_F(MainScreenTest, ABotMatchPuzzleFromCountdownToStatusOnTwoBoards) {
       view->GetNode()->Destroy();
       backend.RunFrames(*engine, 1);
     }
+    AdScheduler::CancelInterstitialReservation();
     Start(board);
+    // A match reserves the interstitial that the next match start shows.
+    EXPECT_TRUE(AdScheduler::IsInterstitialReserved());
     const std::string name = std::string(BoardIDName(static_cast<BoardID>(board)));
     // The opening countdown shows both players; the pieces wait under it.
     backend.RunSeconds(*engine, 3.0);

@@ -27,6 +27,7 @@
 #include "match/tutorial/Tutorial.h"
 #include "match/tutorial/TutorialPresenter.h"
 #include "shell/GuideParts.h"
+#include "services/AdScheduler.h"
 #include "services/User.h"
 #include "shell/AudioManager.h"
 #include "shell/ModalManager.h"
@@ -339,7 +340,11 @@ void MainView::Initialize() {
     toTitleViewButton->onClick += [this] {
       auto* m = ModalManager::Open<ConfirmModal>();
       if (!m) return;
-      m->SetValue(ModalMessage("退室", "退室しますか？"), [this] { LeaveToTitle(); });
+      m->SetValue(ModalMessage("退室", "退室しますか？"), [this] {
+        // Leaving the challenge stops its play-time account.
+        if (GameMode::IsCurrentGameMode(Mode::SoloPlayMode)) AdScheduler::StopChallengeTimer();
+        LeaveToTitle();
+      });
       m->SetButtonLabelWords("退室します", "キャンセル");
     };
   for (Button* b : {retireButton, retireButtonInLiveScore})
@@ -356,6 +361,8 @@ void MainView::Initialize() {
       }
     };
 
+  // A match reserves the interstitial that the next match start shows.
+  if (match) AdScheduler::OnMatchScreenOpened();
   if (match) StartSequence(UpdateUserInfo());
   // Cleared at the regular end; still set at the next start, it tells of an interrupted match.
   if (GameMode::IsOnlineMatchMode() || GameMode::IsCurrentGameMode(Mode::BotMatchMode))
