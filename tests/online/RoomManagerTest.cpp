@@ -209,9 +209,12 @@ TEST_F(RoomManagerRelay, TwoDevicesPublishingTheNextStartAtOnceBothReadTheFirstV
 
   // Never published: reads as the clock now.
   EXPECT_FALSE(RoomManager::IsAllPlayerAnsweredAt(1));
-  // The other device writes first (its own "first writer" request), then this one.
+  // The other device writes first (its own "first writer" request) and this
+  // one has seen it land before it writes its own: two connections give no
+  // order between their requests otherwise.
   other.client.CurrentRoom()->SetCustomProperties({{"startingTime1", 4242}}, {{"startingTime1", nullptr}});
   other.client.Service();
+  ASSERT_TRUE(Until([] { return RoomManager::IsAllPlayerAnsweredAt(1); }, {&other}));
   RoomManager::SendNextStartingTimeToServer(0);
   ASSERT_TRUE(Until([&] {
     return RoomManager::IsAllPlayerAnsweredAt(1) && other.client.CurrentRoom()->CustomProperties().contains("startingTime1");
