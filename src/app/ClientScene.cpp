@@ -67,7 +67,7 @@ Node* Build(Engine& engine) {
   dialogs->modalTemplates = ModalTemplates::All();
   for (const auto& t : ViewCatalog::Dialogs()) dialogs->modalTemplates.push_back(t);
   // The game's own dialogs and the advert networks.
-  GameScreens::AddToScene(managers, modals);
+  GameScreens::AddToScene(managers);
 
   // Above everything: the tap ripple.
   Node* effects = client->CreateChild("TapEffect");

@@ -122,9 +122,8 @@ void GameScreens::Register() {
   ResultView::share = [] { ShareImages::ShareMatchResult(Progress::IsWin()); };
 }
 
-void GameScreens::AddToScene(Node* managers, Node* modals) {
+void GameScreens::AddToScene(Node* managers) {
   HouseAdClient::Install(managers);
-  (void)modals;  // the screens' dialogs come through the catalogue (Register)
   if (Node* root = managers->Parent() ? managers->Parent()->Parent() : nullptr) ScreenShotCanvas::Install(root);
 }
 

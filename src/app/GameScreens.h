@@ -8,8 +8,8 @@ class GameScreens {
  public:
   static void Register();
   // What the scene carries for these screens: the advert networks on the
-  // managers, the screens' dialogs in the dialog manager.
-  static void AddToScene(Node* managers, Node* modals);
+  // managers and the off-screen canvas of the share pictures.
+  static void AddToScene(Node* managers);
   // The scene's managers of online play (the relay's rooms and match events).
   static void AddManagers(Node* managers);
 };

@@ -8,11 +8,11 @@
 
 namespace Str {
 // The title screen.
-extern const Phrase GameTitle, RandomMatch, FriendMatch, Challenge, Ranking, Profile, Settings, Rules, Tutorial,
+extern const Phrase GameTitle, RandomMatch, FriendMatch, Challenge, Rules,
     LevelCaption, ComingSoon, ComingSoonBody, NoRecordLevel;
 // The stage select screen and its dialogs.
 extern const Phrase StageSelectTitle, PreviousPage, NextPage, WeeklyRank, WeeklyPoints, StageClear, ContinueStage,
-    BackToStages, Share, FirstAnswerBody, SecondAnswerBody, LaterAnswerBody, AlreadyFoundOneBody, AlreadyFoundBody,
+    BackToStages, FirstAnswerBody, SecondAnswerBody, LaterAnswerBody, AlreadyFoundOneBody, AlreadyFoundBody,
     NewSeasonHeader, NewSeasonBody, RankingErrorBody, RankingGiveUpBody, Locked, StageCaption;
 // The result screen.
 extern const Phrase Win, Lose, Versus, ExpParticipation, ExpWinning, ExpWalkOff, ExpNoMistake, ExpPuzzles, ExpTotal,

@@ -153,6 +153,13 @@ const Phrase AdPromoChallengeTitle{"チャレンジ", "Challenge"};
 const Phrase AdPromoChallengeBody{"毎週かわるステージで週間ランキング上位をめざそう", "New stages every week: climb the weekly ranking"};
 const Phrase AdPromoFriendTitle{"フレンドマッチ", "Friend match"};
 const Phrase AdPromoFriendBody{"ルーム番号を伝えて友だちと対戦しよう", "Share a room number and play a friend"};
+
+// Shared by the title and the profile, ranking and settings screens.
+const Phrase Profile{"プロフィール", "Profile"};
+const Phrase Ranking{"ランキング", "Ranking"};
+const Phrase Settings{"設定", "Settings"};
+const Phrase Tutorial{"チュートリアル", "Tutorial"};
+const Phrase Share{"シェア", "Share"};
 }  // namespace Str
 
 const std::vector<RulePagePhrases>& RulePagePhraseList() {

@@ -382,8 +382,6 @@ bool MainView::OnBack() {
   return true;
 }
 
-void MainView::Update() {}
-
 void MainView::LeaveToTitle() {
   if (openTitle) {
     openTitle();

@@ -123,7 +123,6 @@ class MainView : public BaseView {
 
   void Initialize() override;
   bool OnBack() override;
-  void Update() override;
 
   void ChangeHeader();
   void SetBackgroundColor();
