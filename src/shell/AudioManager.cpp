@@ -1,5 +1,6 @@
 #include "shell/AudioManager.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/Resources.h"
@@ -34,15 +35,23 @@ std::vector<std::shared_ptr<const AudioClip>> Load(const std::vector<std::string
 }
 }  // namespace
 
+// Music loops are long to make, so each is made when it first plays: start-up makes only the short effects.
 void AudioManager::Awake() {
   if (!CheckInstance()) return;
-  if (bgmList.empty()) bgmList = Load(Const::BGMNames);
   if (seList.empty()) seList = Load(EffectNames());
+}
+
+std::shared_ptr<const AudioClip> AudioManager::FindBGM(const std::string& clipName) {
+  if (auto found = FindIn(bgmList, clipName)) return found;
+  if (std::find(Const::BGMNames.begin(), Const::BGMNames.end(), clipName) == Const::BGMNames.end()) return nullptr;
+  auto loaded = Resources::LoadClip(clipName);
+  if (loaded) bgmList.push_back(loaded);
+  return loaded;
 }
 
 void AudioManager::PlayBGM(const std::string& clipName) {
   AudioManager* self = Instance();
-  auto found = self ? FindIn(self->bgmList, clipName) : nullptr;
+  auto found = self ? self->FindBGM(clipName) : nullptr;
   if (!found) {
     g_currentBgm.clear();
     CurrentAudioOutput().StopMusic();

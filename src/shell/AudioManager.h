@@ -18,8 +18,8 @@ class AudioManager : public SingletonComponent<AudioManager> {
 
   // Whether the music player loops its clip.
   bool bgmLoop = true;
-  // Clips found by name; filled from the resource store on wake when empty
-  // (every music and effect name the game uses that the store knows).
+  // Clips found by name: the effects are filled from the resource store on
+  // wake when empty, each music the first time it plays.
   std::vector<std::shared_ptr<const AudioClip>> bgmList;
   std::vector<std::shared_ptr<const AudioClip>> seList;
 
@@ -61,4 +61,8 @@ class AudioManager : public SingletonComponent<AudioManager> {
   // The music clip now set, empty when none.
   static const std::string& CurrentBGM();
   static void ResetForTests();
+
+ private:
+  // A known music name's clip, made and kept on first use; null when unknown.
+  std::shared_ptr<const AudioClip> FindBGM(const std::string& clipName);
 };
