@@ -90,7 +90,7 @@ TEST_F(SinglePlayer, FirstStartPlaysTheTutorialToTheTitleAndTheNextStartSkipsIt)
       "expect-state /tutorial/index 0\n"
       "until OK 5\nstate\ntap OK\n"  // the welcome dialog after the opening panel
       "solve\nuntil-state /tutorial/index 1 10\n"
-      "wait 0.5\nscreenshot tutorial_arrow.png\nstate\n"  // the arrow at the stock, bobbing
+      "wait 0.5\nscreenshot main_tutorial_arrow.png\nstate\n"  // the arrow at the stock, bobbing
       "solve\nuntil-state /tutorial/index 2 10\n"
       // Puzzle 3 opens the rules: they lie over the field until closed.
       "until Close 5\nstate\ntap Close\n"
@@ -102,7 +102,7 @@ TEST_F(SinglePlayer, FirstStartPlaysTheTutorialToTheTitleAndTheNextStartSkipsIt)
       Home() + " 10\nstate\n";
   auto run = Play(script);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  KeepScreenshot("tutorial_arrow.png");
+  KeepScreenshot("main_tutorial_arrow.png");
   const std::vector<json> states = States(run);
   ASSERT_EQ(states.size(), 6u);
   // The welcome dialog, then the second puzzle's step: panel 1 and the arrow.
@@ -160,7 +160,7 @@ TEST_F(SinglePlayer, SoloStagesOneToThreeWithFirstRepeatedAndSecondAnswersAreSto
                   "until \"New Season\" 10\nstate\ntap OK\nuntil-state /dialogs [] 5\n"
                   // Stage 1: the first answer, the same again, a second one.
                   "tap \"Stage 1\"\nuntil-view Main 10\nexpect Stage\nsolve 0\n" + cleared +
-                  "screenshot solo_stage_clear.png\n"
+                  "wait 1\nscreenshot main_solo_stage_clear.png\n"
                   "tap Continue\nuntil-state /dialogs [] 5\nsolve 0\n" + cleared +
                   "tap Continue\nuntil-state /dialogs [] 5\nsolve 1\n" + cleared +
                   // Only the centre back (and share) button now.
@@ -172,7 +172,7 @@ TEST_F(SinglePlayer, SoloStagesOneToThreeWithFirstRepeatedAndSecondAnswersAreSto
                   "tap Continue\nuntil-state /dialogs [] 5\nsolve 0\n" + cleared + "tap Stages\n" + toStage +
                   "until-state /record/soloProgress/point 21 10\nstate\n");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  KeepScreenshot("solo_stage_clear.png");
+  KeepScreenshot("main_solo_stage_clear.png");
   const std::vector<json> s = States(run);
   ASSERT_EQ(s.size(), 11u);
   auto dialog = [](const json& state) { return state["dialogs"].at(0)["texts"]; };
@@ -256,11 +256,11 @@ TEST_F(SinglePlayer, BotMatchEndsOnTheResultWhoseReviewAndPlayAgainWork) {
                   "until \"Play Again\" 10\nuntil-state /result/counted 6 10\nstate\n"
                   "tap Review\nuntil-view Main 10\nstate\n"
                   "tap Q.4\nstate\n"
-                  "tap Q.2\ntap Answer\nwait 1\nstate\nscreenshot review_tabs.png\n"
+                  "tap Q.2\ntap ReviewAnswerButton\nwait 1.5\nstate\nscreenshot main_review_tabs.png\n"
                   "tap Leave\nuntil 退室しますか？ 5\nstate\n",
                   11);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  KeepScreenshot("review_tabs.png");
+  KeepScreenshot("main_review_tabs.png");
   const std::vector<json> s = States(run);
   ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s[0]["view"], "Result");
