@@ -8,6 +8,7 @@
 // scenarios find out which at the start, so they run against either:
 // BF_CLIENT_BINARY=build-play/src/app/brickfield runs them on a player's build.
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 
 #include "Scenario.h"
@@ -231,12 +232,38 @@ TEST_F(SinglePlayer, SoloStagesOneToThreeWithFirstRepeatedAndSecondAnswersAreSto
   EXPECT_EQ(record["stats"]["pointInTotal"], 21);
   EXPECT_EQ(record, s[10]["record"]);
 
-  // A later start shows the same progress on the stage select, without the notice.
-  auto later = Play(ToTitle() + "tap Challenge\n" + toStage);
+  // A later start shows the same progress on the stage select, without the
+  // notice; where one of the stages has a third answer, finding it is new
+  // but earns nothing. (Which stage has one follows the service's term.)
+  int third = 0;
+  for (std::size_t i : {1u, 5u, 7u})
+    if (third == 0 && s[i]["solo"]["answerCount"].get<int>() >= 3) third = s[i]["solo"]["stage"];
+  std::string more;
+  if (third > 0)
+    // Back on the stage select once more: its ranking fetch queues behind
+    // the record's upload, so the upload has landed when the page is up.
+    more = "tap \"Stage " + std::to_string(third) + "\"\nuntil-view Main 10\nsolve 2\n" + cleared + "tap Stages\n" +
+           toStage;
+  auto later = Play(ToTitle() + "tap Challenge\n" + toStage + more);
   ASSERT_EQ(later.status, 0) << later.out << later.err;
-  json page = later.Last("state")["state"]["stageSelect"];
-  EXPECT_EQ(page["unlocked"], (json{4, 3, 2, 1}));
-  EXPECT_EQ(page["points"], "21 pt");
+  const std::vector<json> l = States(later);
+  ASSERT_EQ(l.size(), third > 0 ? 3u : 1u);
+  EXPECT_EQ(l[0]["stageSelect"]["unlocked"], (json{4, 3, 2, 1}));
+  EXPECT_EQ(l[0]["stageSelect"]["points"], "21 pt");
+  if (third == 0) {
+    std::cout << "[ note ] no stage of 1 to 3 has a third answer in this term\n";
+    return;
+  }
+  const json& found = l[1];
+  EXPECT_EQ(found["solo"]["lastNew"], true);
+  EXPECT_EQ(found["solo"]["lastFound"], 3);
+  EXPECT_EQ(found["solo"]["point"], 21);
+  const json texts = dialog(found);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), json("New Answer!!")), texts.end()) << texts.dump();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), json("Continue")), texts.end()) << texts.dump();
+  const json stored = StoredRecord("/record/soloProgress/point", "21");
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored["soloProgress"]["soloModeStageRecordList"][third - 1]["serializableAnswerMapList"].size(), 3u);
 }
 
 // --- A bot match, its result, review and play again -------------------------------
