@@ -110,6 +110,8 @@ void GameScreens::Register() {
   // A match start shows the interstitial a finished match reserved, first.
   TitleView::openRandomMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenRandomMatch(); }); };
   TitleView::openFriendMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenFriendMatch(); }); };
+  // Play again after a random or bot match searches for a person again.
+  ResultView::openRandomMatch = [] { MatchingDialogs::OpenRandomMatch(); };
   ResultAnimationManager::requestStoreReview = [] {
     if (Review::ShouldAsk()) Review::RequestReview();
   };

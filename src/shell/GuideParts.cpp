@@ -90,14 +90,15 @@ std::unique_ptr<Node> TabRow::Make() {
   t->tabs.assign(MaxTabs, nullptr);
   for (int i = 0; i < MaxTabs; ++i) {
     TabRow* row = t;
-    tabs.push_back(Ui::Column("Tab" + std::to_string(i + 1), {
-        Ui::Button("Button", "").Size({RV().tab.x, RV().tab.y * 0.6f}).Font(T().font.small)
+    // The mark beside its tab, so that a tab takes one row of a header.
+    tabs.push_back(Ui::Row("Tab" + std::to_string(i + 1), {
+        Ui::Button("Button", "").Size({RV().tab.x * 0.7f, RV().tab.y}).Font(T().font.small)
             .Bind(t->buttons[static_cast<std::size_t>(i)]).OnTap([row, i] {
               if (row->onSelect) row->onSelect(i);
             }),
-        Ui::Label("Mark", "").Font(T().font.small).TextColor(T().color.ink).Height(RV().tab.y * 0.4f)
+        Ui::Label("Mark", "").Font(T().font.small).TextColor(T().color.ink).Size({RV().tab.x * 0.3f, RV().tab.y})
             .Bind(t->marks[static_cast<std::size_t>(i)]),
-    }).Width(RV().tab.x).PassTouches().Active(false).Bind(t->tabs[static_cast<std::size_t>(i)]));
+    }).Size({RV().tab.x, RV().tab.y}).PassTouches().Active(false).Bind(t->tabs[static_cast<std::size_t>(i)]));
   }
   tabs.push_back(Ui::Spacer());
   Ui::Fill(root.get(), Ui::Stack("TabRow", {

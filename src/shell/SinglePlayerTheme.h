@@ -55,8 +55,8 @@ struct SinglePlayerTheme {
   } result;
 
   struct Review {
-    Vec2 tab{150, 110};
-    float tabRowHeight = 130;
+    Vec2 tab{160, 66};
+    float tabRowHeight = 80;
     float resultHeight = 64;
   } review;
 
@@ -64,12 +64,14 @@ struct SinglePlayerTheme {
     // Between the main screen's header and the top of the field.
     Vec2 panel{1000, 130};
     float panelTop = 170;
-    Vec2 arrow{160, 120};
-    float arrowFont = 96;
+    Vec2 arrow{120, 90};
+    float arrowFont = 72;
     Color arrowColor = Color::FromRgb(0xE8573F);
     Vec2 arrowToField{0, 320};
-    Vec2 arrowFromStock{100, 125};
-    Vec2 tapFromArrow{20, 85};
+    // From the first piece's slot: the tip on the piece's upper right, clear
+    // of the button row just above the stock, the tap label beside it.
+    Vec2 arrowFromStock{60, 90};
+    Vec2 tapFromArrow{110, 0};
     float arrowBob = 15;
     float arrowBobSeconds = 0.8f;
     float arrowToFieldSeconds = 1.3f;

@@ -18,6 +18,7 @@
 #include "playfield/StageManager.h"
 #include "puzzle/PuzzleData.h"
 #include "screens/practice/PracticeView.h"
+#include "shell/Modals.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ TEST(ScriptLanguage, LinesAreCheckedBeforeTheyRun) {
       {"until-view Practice 0.5", "until-view", {"Practice", "0.5"}, ""},
       {R"(expect-state /record/level 3)", "expect-state", {"/record/level", "3"}, ""},
       {"place 0 1 2 3", "place", {"0", "1", "2", "3"}, ""},
+      {"solve", "solve", {}, ""},
+      {"solve 1", "solve", {"1"}, ""},
+      {"solve first", "", {}, "'first' is not a whole number from 0"},
+      {"solve 1 2", "", {}, "solve takes 0 or 1 argument, got 2"},
       {"key Return", "key", {"Return"}, ""},
       {"key F12", "key", {"F12"}, ""},
       {"drag 0,0 Practice/Header/Back", "drag", {"0,0", "Practice/Header/Back"}, ""},
@@ -223,6 +228,40 @@ TEST_F(ScriptTest, SolveDragsEveryPieceToTheFirstAnswer) {
   auto* manager = dynamic_cast<PracticeGameManager*>(GameManager::CurrentGameManager());
   ASSERT_TRUE(manager);
   EXPECT_TRUE(manager->isCleared);
+}
+
+TEST_F(ScriptTest, SolveTakesTheAnswerAskedForAndNamesWhatCoversAPiece) {
+  ScriptRun first = RunScript(std::string(kToPractice) + "state\n");
+  ASSERT_EQ(first.status, 0);
+  const auto& package = PuzzleData::CurrentPuzzleData->PiecePackage;
+  const std::size_t count = package.front()->Answers.size();
+  ASSERT_GE(count, 1u);
+  // The last answer: every piece where that answer has it.
+  const int last = static_cast<int>(count) - 1;
+  ScriptRun run = RunScript("solve " + std::to_string(last) + "\nstate\n");
+  ASSERT_EQ(run.status, 0) << (run.errors.empty() ? "" : run.errors[0]);
+  const json& pieces = run.lines[1]["state"]["puzzle"]["pieces"];
+  for (std::size_t i = 0; i < StageManager::blockList.size(); ++i) {
+    const Block* b = StageManager::blockList[i];
+    const Answer& a = package[static_cast<std::size_t>(b->pieceID)]->Answers[static_cast<std::size_t>(last)];
+    EXPECT_EQ(pieces[i]["placed"], !a.IsUnused()) << i;
+    if (a.IsUnused()) continue;
+    EXPECT_EQ(pieces[i]["row"], a.x) << i;
+    EXPECT_EQ(pieces[i]["col"], a.y) << i;
+  }
+  ScriptRun missing = RunScript("solve " + std::to_string(count) + "\n");
+  EXPECT_EQ(missing.status, 1);
+  ASSERT_EQ(missing.errors.size(), 1u);
+  EXPECT_NE(missing.errors[0].find("there is no answer " + std::to_string(count)), std::string::npos)
+      << missing.errors[0];
+  // A dialog over the pieces: the drag would land on it, so the script says so.
+  ASSERT_EQ(RunScript(std::string(kToPractice)).status, 0);
+  ASSERT_TRUE(ModalManager::Open<MessageModal>());
+  ScriptRun covered = RunScript("solve\n");
+  EXPECT_EQ(covered.status, 1);
+  ASSERT_EQ(covered.errors.size(), 1u);
+  EXPECT_NE(covered.errors[0].find("is covered by Client/ModalManager/MessageModal"), std::string::npos)
+      << covered.errors[0];
 }
 
 TEST_F(ScriptTest, PlaceAndDropOffMovePiecesAsAPlayerWould) {

@@ -32,7 +32,7 @@ const std::vector<Shape>& Shapes() {
       {"key", {Arg::Key}, {}, "key NAME"},
       {"pause", {}, {}, "pause"},
       {"resume", {}, {}, "resume"},
-      {"solve", {}, {}, "solve"},
+      {"solve", {}, {Arg::Index}, "solve [ANSWER]"},
       {"place", {Arg::Index, Arg::Index, Arg::Index, Arg::Turns}, {}, "place PIECE ROW COL TURNS"},
       {"drop-off", {Arg::Index}, {}, "drop-off PIECE"},
       {"state", {}, {}, "state"},

@@ -192,9 +192,26 @@ Block* ScriptRunner::PieceAt(int index) {
   return StageManager::blockList[static_cast<std::size_t>(index)];
 }
 
+void ScriptRunner::WaitUncovered(int index) {
+  // A finger on a piece under a dialog (or under one still fading out)
+  // presses the dialog: the piece gets the moment a player waits, then the
+  // script says what covers it instead of reporting a refused drop.
+  Node* cover = nullptr;
+  auto uncovered = [&] {
+    Node* node = PieceAt(index)->GetNode();
+    Node* hit = engine_.Events().RaycastTop(node->WorldPosition());
+    cover = hit && hit != node && !hit->IsChildOf(node) ? hit : nullptr;
+    return cover == nullptr;
+  };
+  if (!RunUntil(uncovered, kTapSettleSeconds))
+    throw Failure{"piece " + std::to_string(index) + " is covered by " + cover->Path()};
+}
+
 void ScriptRunner::DropOff(int index) {
   Block* b = PieceAt(index);
   if (!b->isPlacedOnField) throw Failure{"piece " + std::to_string(index) + " is not on the field"};
+  WaitUncovered(index);
+  b = PieceAt(index);
   Vec2 slot = b->GetNode()->Parent() ? b->GetNode()->Parent()->WorldPosition() : b->initPos;
   DragFromTo(b->GetNode()->WorldPosition(), slot);
   RunFor(kReturnSettleSeconds);
@@ -226,6 +243,7 @@ bool ScriptRunner::PlacePiece(int index, int row, int col, int turns) {
   if (!panel) throw Failure{"row " + std::to_string(row) + " col " + std::to_string(col) + " is not a cell"};
   if (b->isPlacedOnField && b->position == std::make_pair(col, row) && b->degree == turns) return true;
   if (b->isPlacedOnField) DropOff(index);
+  WaitUncovered(index);
   b = PieceAt(index);
   TurnTo(b, index, turns);
   b = PieceAt(index);
@@ -236,7 +254,7 @@ bool ScriptRunner::PlacePiece(int index, int row, int col, int turns) {
   return false;
 }
 
-json ScriptRunner::Solve() {
+json ScriptRunner::Solve(int answerIndex) {
   PieceAt(0);
   const auto data = PuzzleData::CurrentPuzzleData;
   struct Place {
@@ -247,21 +265,26 @@ json ScriptRunner::Solve() {
   // here first; its pieces are left as they are.
   std::vector<Answer> solved;
   const auto& package = data->PiecePackage;
+  const auto k = static_cast<std::size_t>(answerIndex);
+  std::size_t answerCount = package.empty() ? 0 : package.front()->Answers.size();
   if (std::all_of(package.begin(), package.end(), [](const auto& piece) { return piece->Answers.empty(); }) &&
       data->BombDistributionTable) {
     StageSolver solver(package, data->BombDistributionTable);
     solver.SolvePuzzle();
-    if (!solver.answers.empty())
-      for (const PlacedPiece& placed : solver.answers.front())
-        solved.push_back(Answer(placed.direction, placed.x, placed.y));
+    answerCount = solver.answers.size();
+    if (k < solver.answers.size())
+      for (const PlacedPiece& placed : solver.answers[k]) solved.push_back(Answer(placed.direction, placed.x, placed.y));
   }
+  if (k >= answerCount)
+    throw Failure{"the puzzle on screen has " + std::to_string(answerCount) + " answer" +
+                  (answerCount == 1 ? "" : "s") + ", there is no answer " + std::to_string(answerIndex)};
   std::vector<Place> places;
   for (const Block* b : StageManager::blockList) {
     Place p;
     if (b->pieceID >= 0 && b->pieceID < static_cast<int>(package.size())) {
       const auto i = static_cast<std::size_t>(b->pieceID);
       const auto& answers = package[i]->Answers;
-      const Answer* first = !answers.empty() ? &answers.front() : i < solved.size() ? &solved[i] : nullptr;
+      const Answer* first = k < answers.size() ? &answers[k] : i < solved.size() ? &solved[i] : nullptr;
       if (first && !first->IsUnused())
         p = {first->x, first->y, StateProviders::TurnsOfDirection(first->direction), true};
     }
@@ -381,7 +404,7 @@ ScriptRunner::Next ScriptRunner::Execute(const ScriptCommand& c, json& result) {
     host_.inject(pause ? paused : focus);
     Frame();
   } else if (name == "solve") {
-    result.update(Solve());
+    result.update(Solve(a.empty() ? 0 : *ScriptParser::Integer(a[0])));
   } else if (name == "place") {
     int index = *ScriptParser::Integer(a[0]);
     result["placed"] = PlacePiece(index, *ScriptParser::Integer(a[1]), *ScriptParser::Integer(a[2]),

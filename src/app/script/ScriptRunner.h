@@ -59,8 +59,11 @@ class ScriptRunner {
   Block* PieceAt(int index);
   bool PlacePiece(int index, int row, int col, int turns);
   void DropOff(int index);
+  // Waits (as a tap does) until nothing lies over the piece, else fails.
+  void WaitUncovered(int index);
   void TurnTo(Block* block, int index, int turns);
-  nlohmann::json Solve();
+  // Places answer `answerIndex` (0: the first) of the puzzle on screen.
+  nlohmann::json Solve(int answerIndex);
 
   std::string OnScreenSummary() const;
 

@@ -5,6 +5,7 @@
 #include "match/SoloPlayDataBase.h"
 #include "match/core/GameMode.h"
 #include "platform/AnalyticsManager.h"
+#include "puzzle/PuzzleData.h"
 #include "puzzle/UsedBlocks.h"
 
 namespace {
@@ -32,7 +33,12 @@ void SoloModeGameManager::Start() {
     const SoloModeProgress& p = SoloRecords::Progress();
     nlohmann::json records = nlohmann::json::array();
     for (const auto& r : p.soloModeStageRecordList) records.push_back({{"level", r.level}, {"answers", r.GetAnswerCount()}});
+    // How many answers the stage's puzzle has (the generator keeps them).
+    const auto& puzzle = PuzzleData::CurrentPuzzleData;
+    const std::size_t answers =
+        puzzle && !puzzle->PiecePackage.empty() ? puzzle->PiecePackage.front()->Answers.size() : 0;
     return nlohmann::json{{"stage", SoloPlayDataBase::TriedLevel}, {"point", p.point}, {"term", p.rankingTerm},
+                          {"answerCount", answers},
                           {"playable", p.PlayableStageCount()}, {"records", records}, {"cleared", isCleared},
                           {"lastNew", lastResult.isNewAnswer}, {"lastFound", lastResult.foundCount}};
   });

@@ -1,6 +1,8 @@
 #include "match/tutorial/TutorialPresenter.h"
 
 #include "engine/Node.h"
+#include "playfield/Block.h"
+#include "playfield/StageManager.h"
 #include "shell/GuideParts.h"
 #include "shell/ModalManager.h"
 #include "shell/Modals.h"
@@ -8,6 +10,18 @@
 #include "shell/SinglePlayerStrings.h"
 #include "shell/SinglePlayerTheme.h"
 #include "shell/SoundEffect.h"
+
+namespace {
+// Where the arrow starts: beside the first piece's slot of the stock (the
+// tutorial's puzzles start with the piece to drag there), else the stock.
+Vec2 PieceSlot(const TutorialPlaces& places) {
+  if (!StageManager::blockList.empty() && StageManager::blockList.front()) {
+    const Node* block = StageManager::blockList.front()->GetNode();
+    if (block && block->Parent()) return block->Parent()->WorldPosition();
+  }
+  return places.stock;
+}
+}  // namespace
 
 std::function<void(const TutorialCue&)> MakeTutorialPresenter(GuideOverlay* overlay, TutorialPlaces places,
                                                               std::function<void(bool)> showRuleButton,
@@ -31,10 +45,10 @@ std::function<void(const TutorialCue&)> MakeTutorialPresenter(GuideOverlay* over
         if (g) g->ShowPanel(Str::TutorialPanel(cue.index).Get());
         break;
       case K::ArrowTowardField:
-        if (g) g->ArrowToward(places.stock + t.arrowFromStock, places.field, t.arrowToFieldSeconds);
+        if (g) g->ArrowToward(PieceSlot(places) + t.arrowFromStock, places.field, t.arrowToFieldSeconds);
         break;
       case K::ArrowAtStock:
-        if (g) g->ArrowBob(places.stock + t.arrowFromStock, t.arrowBob, t.arrowBobSeconds, t.tapFromArrow);
+        if (g) g->ArrowBob(PieceSlot(places) + t.arrowFromStock, t.arrowBob, t.arrowBobSeconds, t.tapFromArrow);
         break;
       case K::ShowArrow:
         if (g) g->ShowArrow(cue.flag);

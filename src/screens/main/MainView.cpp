@@ -34,6 +34,7 @@
 #include "shell/Modals.h"
 #include "shell/RuleModal.h"
 #include "shell/ScreenBuilder.h"
+#include "shell/SinglePlayerStrings.h"
 #include "shell/SoundEffect.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
@@ -184,6 +185,7 @@ std::unique_ptr<Node> MainView::Build() {
           tool("HowToPlayButton", Str::HowToPlayShort, view->randomMatchHowToPlayButton),
           tool("SoloHowToPlayButton", Str::HowToPlayShort, view->soloModeHowToPlayButton),
           tool("ToTitleButton", Str::Leave, view->toTitleViewButton),
+          tool("ReviewAnswerButton", Str::ShowAnswer, view->reviewAnswerButton),
       }).Height(theme.size.toolRowHeight).Padding({2 * edge, edge, 0, 0}).Spacing(edge),
       // Over the whole screen and above the rows, so the answer button is hit first.
       Ui::Slot("Playfield", [field] { return BuildPlayfield(field); }).Overlay().Bind(view->stageManager),
@@ -335,6 +337,14 @@ void MainView::Initialize() {
   if (toStageSelectButton) toStageSelectButton->GetNode()->SetActive(solo);
   if (soloModeHowToPlayButton) soloModeHowToPlayButton->GetNode()->SetActive(solo);
   if (toTitleViewButton) toTitleViewButton->GetNode()->SetActive(!match);
+  if (reviewAnswerButton) {
+    reviewAnswerButton->GetNode()->SetActive(IsReviewMode());
+    reviewAnswerButton->onClick += [this] {
+      if (review) review->ShowAnswer();
+    };
+  }
+  // The opponent's pieces belong to a match only.
+  if (stageManager && stageManager->opponentBlockStockArea) stageManager->opponentBlockStockArea->SetActive(match);
 
   if (toTitleViewButton)
     toTitleViewButton->onClick += [this] {
@@ -485,8 +495,15 @@ StepSequence MainView::UpdateUserInfo() {
 
 void MainView::UpdateSoloModeHeader(int stageLevel, bool isFirstMedalActive, bool isSecondMedalActive) {
   if (stageLevelLabel) stageLevelLabel->SetText("Stage " + std::to_string(stageLevel));
-  if (firstMedal) firstMedal->GetNode()->SetActive(isFirstMedalActive);
-  if (secondMedal) secondMedal->GetNode()->SetActive(isSecondMedalActive);
+  // The medals of the stage select's cells: bronze for the first answer, gold for the second.
+  if (firstMedal) {
+    if (!firstMedal->sprite) firstMedal->sprite = Resources::LoadSprite("Medal/medal_3");
+    firstMedal->GetNode()->SetActive(isFirstMedalActive);
+  }
+  if (secondMedal) {
+    if (!secondMedal->sprite) secondMedal->sprite = Resources::LoadSprite("Medal/medal_1");
+    secondMedal->GetNode()->SetActive(isSecondMedalActive);
+  }
 }
 
 void MainView::ShowCharacter(Image* image, bool mine, CHARACTER_STATE state) {

@@ -48,6 +48,8 @@ class MainView : public BaseView {
   Button* toStageSelectButton = nullptr;
   Button* soloModeHowToPlayButton = nullptr;
   Button* randomMatchHowToPlayButton = nullptr;
+  // The review's answer button: the pieces to the answer's places.
+  Button* reviewAnswerButton = nullptr;
   // Headers.
   Node* header = nullptr;
   Node* randomMatchHeader = nullptr;

@@ -44,6 +44,7 @@ std::array<int, 3> ResultAnimationManager::updateEXPGaugeParams{1, 0, 0};
 std::function<void()> ResultAnimationManager::requestStoreReview;
 std::function<void()> ResultView::openTitle;
 std::function<void()> ResultView::openMainView;
+std::function<void()> ResultView::openRandomMatch;
 std::function<void()> ResultView::share;
 
 namespace {
@@ -393,6 +394,10 @@ void ResultView::PlayAgain() {
   const Mode next = MatchModes::PlayAgainModeAfter(GameMode::CurrentGameMode);
   if (next != Mode::RandomMatchMode || isMatching_) return;  // the friend rematch comes with the online play
   GameMode::ChangeGameMode(Mode::RandomMatchMode);
+  if (openRandomMatch) {
+    openRandomMatch();
+    return;
+  }
   isMatching_ = true;
   ModalManager::Open<LoadingModal>();
   StartSequence(DelayedBotMatch());

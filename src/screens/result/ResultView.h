@@ -128,6 +128,9 @@ class ResultView : public BaseView {
   // Set by the app: the title, and the main screen (review, a new match).
   static std::function<void()> openTitle;
   static std::function<void()> openMainView;
+  // Play again after a random or bot match: the random matching dialog (set
+  // by the app with online play); unset, a bot match after the delay.
+  static std::function<void()> openRandomMatch;
   // The share picture (comes with the sharing screens); nothing when unset.
   static std::function<void()> share;
 
@@ -143,8 +146,8 @@ class ResultView : public BaseView {
   void ToTitle();
   void PlayAgain();
   void Review();
-  // A play-again from a random or bot match: a new search, which becomes a
-  // bot match after the matching delay until online matching exists.
+  // A play-again from a random or bot match without the matching dialog:
+  // a bot match after the delay.
   bool IsMatching() const { return isMatching_; }
 
  private:

@@ -170,6 +170,19 @@ TEST_F(ResultTest, ButtonsLeadToTitleReviewAndANewSearch) {
 
   Tap2(v->toTitleViewButton);
   EXPECT_EQ(titles, 1);
+
+  // With online play the app hands play again to the random matching dialog.
+  int searches = 0;
+  ResultView::openRandomMatch = [&searches] { ++searches; };
+  v = OpenResult(1, 0, 100);
+  GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
+  Tap2(v->playAgainButton);
+  ResultView::openRandomMatch = nullptr;
+  EXPECT_EQ(searches, 1);
+  EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::RandomMatchMode));
+  EXPECT_FALSE(ModalManager::IsModalOpened<LoadingModal>());
+  Seconds(2.6);
+  EXPECT_EQ(mains, 2);
 }
 
 TEST_F(ResultTest, ScreenshotsOfTheWinnerPageAndTheCount) {
