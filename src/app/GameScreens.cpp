@@ -126,19 +126,18 @@ void GameScreens::Register() {
   ResultView::openRandomMatching = [] { MatchingDialogs::OpenRandomMatch(); };
 }
 
+void GameScreens::CheckVersionAtStartUp() {
+  if (!AppManager::DevelopmentAidsShown()) return;
+  RoomManager::fetchVersionAtStart = true;
+  TitleView::openFirstTime = false;
+}
+
 void GameScreens::AddToScene(Node* managers) {
   HouseAdClient::Install(managers);
   if (Node* root = managers->Parent() ? managers->Parent()->Parent() : nullptr) ScreenShotCanvas::Install(root);
 }
 
 void GameScreens::AddManagers(Node* managers) {
-  // The version check runs once at start-up, whichever view is home: the
-  // title's first opening does it in a player's build, the room manager's
-  // start where the launcher is home.
-  if (AppManager::DevelopmentAidsShown()) {
-    RoomManager::fetchVersionAtStart = true;
-    TitleView::openFirstTime = false;
-  }
   managers->AddComponent<RoomManager>();
   managers->AddComponent<MatchEventManager>();
   // A service on this machine needs no network (the relay has its host).

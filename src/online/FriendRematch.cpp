@@ -43,9 +43,10 @@ StepSequence FriendRematch::CheckRoom(double checkInterval, std::function<void()
   waiting_ = false;
   const bool stillInRoom = RoomManager::InRoom();
   auto* m = ModalManager::Open<MessageModal>();
-  auto leave = [goToTitle] {
+  // The notice outlives nothing it calls: the screen that waited may be gone by its close.
+  auto leave = [goToTitle, life = host_ ? host_->LifeToken() : std::weak_ptr<const int>()] {
     LeaveRoom();
-    if (goToTitle) goToTitle();
+    if (goToTitle && !life.expired()) goToTitle();
     ModalManager::CloseAll();
   };
   if (!m) {

@@ -86,6 +86,14 @@ struct OnlineMatch : e2e::Scenario {
     return state.is_null() ? json() : state["state"]["record"];
   }
 
+  // Every `state` of a run, in order.
+  static std::vector<json> States(const e2e::ClientRun& run) {
+    std::vector<json> list;
+    for (const auto& line : run.lines)
+      if (line.is_object() && line.value("command", "") == "state") list.push_back(line["state"]);
+    return list;
+  }
+
   // The last `state` of a run (null when none).
   static json LastState(const e2e::ClientRun& run) {
     json state = run.Last("state");
@@ -127,11 +135,17 @@ TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRou
   const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
   Client a = Launch("a", head + kIntoMatch + "state\n" + SolveThree() + kToTheEnd +
                              "until-state /record/stats/matchCount 2 20\nstate\n", 11);
-  Client b = Launch("b", head + kIntoMatch + kToTheEnd + "until-state /record/stats/matchCount 2 20\nstate\n", 22);
+  // The loser plays again: a new search for a person.
+  Client b = Launch("b", head + kIntoMatch + kToTheEnd + "until-state /record/stats/matchCount 2 20\nstate\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n"
+                             "until-state /dialogs/0/name RandomMatchingModal 5\nstate\n", 22);
   auto runA = a.Finish();
   auto runB = b.Finish();
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
   ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  const std::vector<json> statesB = States(runB);
+  ASSERT_GE(statesB.size(), 2u);
+  EXPECT_EQ(statesB.back()["mode"], "RandomMatchMode");
 
   // They met: a person, not a bot, on both sides.
   json opening = runA.Last("state")["state"];
@@ -143,7 +157,7 @@ TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRou
   EXPECT_EQ(opening["mode"], "RandomMatchMode");
   EXPECT_EQ(opening["online"]["players"], 2);
 
-  json sa = LastState(runA), sb = LastState(runB);
+  json sa = LastState(runA), sb = statesB[statesB.size() - 2];
   EXPECT_EQ(sa["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
   EXPECT_EQ(sb["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
   EXPECT_EQ(sb["match"]["myProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
@@ -200,14 +214,20 @@ TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
                     11);
   const std::string room = WaitForRoom(a, std::chrono::seconds(40));
   ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
+  // The joiner reviews the match's answers afterwards.
   Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
-                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\nstate\n",
+                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\nstate\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap Review\nuntil-view Main 10\nstate\n",
                     22);
   auto runA = a.Finish();
   auto runB = b.Finish();
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
   ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
   json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sb["mode"], "FriendReviewMode");
+  ASSERT_TRUE(sb["review"].is_object()) << sb.dump();
+  EXPECT_EQ(sb["review"]["tabs"].size(), 5u);
+  EXPECT_EQ(sb["review"]["selected"], 0);
   EXPECT_EQ(sa["mode"], "FriendMatchMode");
   EXPECT_EQ(sa["online"]["connected"], true);  // the friend room stays for a rematch
   json ra = sa["record"], rb = sb["record"];
@@ -223,7 +243,8 @@ TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
   EXPECT_EQ(StoredRecord("b", "/record/stats/friendMatchCount", "1"), rb);
 }
 
-// Both play again from the result screen: a second match in the same room
+// One plays again from the result screen, the other reviews the match and
+// asks for another on leaving the review: a second match in the same room
 // (the other one wins it); then one plays again while the other goes to
 // the title, and the one left waiting is told and sent to the title too.
 TEST_F(OnlineMatch, AFriendRematchInTheSameRoomThenTheFriendLeaves) {
@@ -239,9 +260,14 @@ TEST_F(OnlineMatch, AFriendRematchInTheSameRoomThenTheFriendLeaves) {
                     11);
   const std::string room = WaitForRoom(a, std::chrono::seconds(40));
   ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
+  // The joiner reviews the first match and asks for the rematch on leaving the review.
+  const std::string reviewThenRematch =
+      "until-state /result/nextPage true 20\nwait 1\ntap Review\nuntil-state /mode FriendReviewMode 10\n"
+      "until-view Main 10\ntap ToTitleButton\nuntil もう一度遊ぶ 5\nstate\ntap もう一度遊ぶ\n"
+      "until-state /mode FriendMatchMode 60\nuntil-view Main 30\nuntil-state /match/myProgress/0 NotYet 30\n";
   Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
-                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\n" + playAgain +
-                             rematch + SolveThree() + kToTheEnd + "until-state /record/stats/friendMatchCount 2 20\nstate\n"
+                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\n" +
+                             reviewThenRematch + SolveThree() + kToTheEnd + "until-state /record/stats/friendMatchCount 2 20\nstate\n"
                              "until-state /result/nextPage true 20\nwait 1\ntap ToTitle\n"
                              "until-state /online/connected false 10\nwait 2\nstate\n",
                     22);
@@ -270,6 +296,11 @@ TEST_F(OnlineMatch, AFriendRematchInTheSameRoomThenTheFriendLeaves) {
   EXPECT_TRUE(statesA.back()["dialogs"].empty() ||
               statesA.back()["dialogs"].back()["texts"][0] != "接続切れ");
   EXPECT_NE(LastState(runB)["view"], "Result");
+  // The question on leaving the friend review.
+  const std::vector<json> statesB = States(runB);
+  ASSERT_EQ(statesB.size(), 5u);
+  EXPECT_EQ(statesB[1]["mode"], "FriendReviewMode");
+  EXPECT_EQ(statesB[1]["dialogs"].back()["texts"][0], "フレンドマッチ");
 
   json ra = statesA.back()["record"], rb = LastState(runB)["record"];
   for (const json* r : {&ra, &rb}) {
