@@ -22,6 +22,7 @@
 #include "screens/matching/MatchingModals.h"
 #include "services/User.h"
 #include "platform/AppManager.h"
+#include "platform/Reachability.h"
 #include "platform/SharePlatform.h"
 #include "screens/ads/HouseAdClient.h"
 #include "screens/main/MainView.h"
@@ -71,6 +72,7 @@ void GameScreens::Register() {
   MatchEventManager::openMatchView = [] { ViewManager::OpenView<MainView>(); };
   Block::sendUsedBlocks = [](const std::vector<int>&) { MatchEventManager::SendUsedBlocksList(); };
   User::interruptedMatchNotice = [] { UnExpectedRecorder::ShowUnexpectedFinish(); };
+  UnExpectedRecorder::sendRecord = [] { User::Update(); };
   // A headless run keeps real time while the relay is connected: the other
   // device and the server clock do.
   NetworkPacing::keepRealTime = [] { return RoomManager::IsConnected() || RoomManager::IsConnecting(); };
@@ -80,7 +82,8 @@ void GameScreens::Register() {
                           {"inRoom", room != nullptr},
                           {"room", room ? nlohmann::json(room->Name()) : nlohmann::json()},
                           {"players", room ? room->PlayerCount() : 0},
-                          {"master", RoomManager::IsMasterClient()}};
+                          {"master", RoomManager::IsMasterClient()},
+                          {"lobby", RoomManager::AppVersionString()}};
   });
   StateProviders::InstallMatchKeys();
   for (NodeTemplate t : {NodeTemplate("CharacterSelectModal", &CharacterSelectModal::Build),
@@ -110,8 +113,6 @@ void GameScreens::Register() {
   // A match start shows the interstitial a finished match reserved, first.
   TitleView::openRandomMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenRandomMatch(); }); };
   TitleView::openFriendMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenFriendMatch(); }); };
-  // Play again after a random or bot match searches for a person again.
-  ResultView::openRandomMatch = [] { MatchingDialogs::OpenRandomMatch(); };
   ResultAnimationManager::requestStoreReview = [] {
     if (Review::ShouldAsk()) Review::RequestReview();
   };
@@ -122,6 +123,14 @@ void GameScreens::Register() {
   RankingView::openTitle = toTitle;
   ConfigModal::playTutorial = [] { Tutorial::PlayTutorial(false, [] { ViewManager::ChangeView<MainView>(); }); };
   ResultView::share = [] { ShareImages::ShareMatchResult(Progress::IsWin()); };
+  // Play again after a random or bot match searches for a person again.
+  ResultView::openRandomMatching = [] { MatchingDialogs::OpenRandomMatch(); };
+}
+
+void GameScreens::CheckVersionAtStartUp() {
+  if (!AppManager::DevelopmentAidsShown()) return;
+  RoomManager::fetchVersionAtStart = true;
+  TitleView::openFirstTime = false;
 }
 
 void GameScreens::AddToScene(Node* managers) {
@@ -132,4 +141,6 @@ void GameScreens::AddToScene(Node* managers) {
 void GameScreens::AddManagers(Node* managers) {
   managers->AddComponent<RoomManager>();
   managers->AddComponent<MatchEventManager>();
+  // A service on this machine needs no network (the relay has its host).
+  Reachability::SetServiceHost(RoomManager::Client().Settings().Host);
 }

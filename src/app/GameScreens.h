@@ -12,4 +12,8 @@ class GameScreens {
   static void AddToScene(Node* managers);
   // The scene's managers of online play (the relay's rooms and match events).
   static void AddManagers(Node* managers);
+  // The program's start: the version check runs once at start-up whichever
+  // view is home (the title's first opening does it in a player's build; the
+  // room manager's start where the launcher is home).
+  static void CheckVersionAtStartUp();
 };

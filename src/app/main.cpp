@@ -195,5 +195,6 @@ int main(int argc, char** argv) {
   Dev::InstallPuzzleLogSink();
   GeneratedArt::Register();
   GameScreens::Register();
+  GameScreens::CheckVersionAtStartUp();
   return o.headless ? RunHeadless(o, script) : RunWindow(o, script);
 }

@@ -193,6 +193,9 @@ Outcome OnRematch(const RelayEvent& e, bool own, const MatchEventManager::Seat& 
   if (MatchEventManager::isReadyForRematch && MatchEventManager::isOppReadyForRematch) {
     GameMode::ChangeGameMode(GameMode::Mode::FriendMatchMode);
     MatchEventManager::BeginRoom();
+    // The match view waits for the friend's record of this rematch, not the
+    // one of the last match (it comes after this event on both devices).
+    User::SetCurrentOpponentUser(std::nullopt);
     MatchEventManager::SendUserInfo();
     if (seat.localActor != 0 && seat.localActor == seat.masterActor) MatchEventManager::SendPuzzlePackage();
     MatchEventManager::InitializeIsReadys();

@@ -27,6 +27,7 @@ Event<> RoomManager::OnRoomFull;
 Event<> RoomManager::OnLeaveRoom;
 Event<> RoomManager::OnDisconnect;
 std::function<void(const std::string&, const std::string&)> RoomManager::showJoinFailed;
+bool RoomManager::fetchVersionAtStart = false;
 
 namespace {
 
@@ -263,6 +264,12 @@ void RoomManager::Awake() {
   };
 }
 
+void RoomManager::Start() {
+  if (s_instance.Get() != this || !fetchVersionAtStart || Version::instance || s_versionRequested) return;
+  s_versionRequested = true;
+  Version::FetchFromServer([] { s_versionRequested = false; });
+}
+
 void RoomManager::Update() {
   if (s_instance.Get() == this && s_client) s_client->Service();
 }
@@ -337,6 +344,7 @@ void RoomManager::ResetForTests() {
   s_client.reset();
   s_instance = Ref<RoomManager>();
   s_versionRequested = false;
+  fetchVersionAtStart = false;
   IsConnectedToMaster = false;
   OnJoinRoom = Event<>();
   OnEnteredRoom = Event<>();

@@ -34,6 +34,10 @@ class RoomManager : public Component, public RelayCallbacks {
   // A join by number was refused: header and body of the message to show.
   // The default opens a message dialog; tests may replace it.
   static std::function<void(const std::string& header, const std::string& body)> showJoinFailed;
+  // Fetch the version record (and so run the update check) when the scene
+  // starts: set by the app when home is not the title, whose first opening
+  // would do it otherwise.
+  static bool fetchVersionAtStart;
 
   // The process-wide relay client (made on first use from the service
   // configuration: the relay is served by the user service's host and port).
@@ -79,6 +83,7 @@ class RoomManager : public Component, public RelayCallbacks {
   static std::string FriendRoomNumber(std::int64_t utcMs, const std::function<int()>& randomDigit);
 
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;

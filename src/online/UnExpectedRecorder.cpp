@@ -10,6 +10,8 @@
 
 namespace Keys = Const::SaveKeys;
 
+std::function<void()> UnExpectedRecorder::sendRecord;
+
 void UnExpectedRecorder::RecordMatchStart() { StoredSettings::SetInt(Keys::UnExpectedFinishKey, 1); }
 void UnExpectedRecorder::RecordMatchFinish() { StoredSettings::SetInt(Keys::UnExpectedFinishKey, 0); }
 void UnExpectedRecorder::RecordFirstUnexpectedFinish() { StoredSettings::SetInt(Keys::FirstTimeUnExpectedFinishKey, 1); }
@@ -27,6 +29,7 @@ void UnExpectedRecorder::ShowUnexpectedFinish() {
       stats.loseCount += 1;
       stats.winningStreak = 0;
       stats.losingStreak += 1;
+      if (sendRecord) sendRecord();
     }
   } else {
     RecordFirstUnexpectedFinish();

@@ -4,6 +4,7 @@
 // means the match never finished: the player is told, and from the second
 // time on the match counts as a defeat.
 
+#include <functional>
 #include <string>
 
 class UnExpectedRecorder {
@@ -15,6 +16,11 @@ class UnExpectedRecorder {
   static constexpr const char* AgainJapanese =
       "前回の対戦が正しく終了しなかったため、\n負けとして記録されます。\nご了承ください。";
   static constexpr const char* AgainEnglish = "The last match was not correctly recorded.\nIt is recorded as a defeat.";
+
+  // Sends the player's record (set by the app). A defeat counted for an
+  // unfinished match goes out at once: the mark is already cleared, so a
+  // loss kept only in memory would be gone with the next kill of the app.
+  static std::function<void()> sendRecord;
 
   static void RecordMatchStart();
   static void RecordMatchFinish();

@@ -19,9 +19,9 @@ struct OnlineMatch : e2e::Scenario {
     fs::path data;
     std::unique_ptr<test::ChildProcess> process;
     fs::path out, err;
-    e2e::ClientRun Finish() {
+    e2e::ClientRun Finish(std::chrono::seconds limit = std::chrono::seconds(150)) {
       e2e::ClientRun run;
-      run.status = process->Wait(std::chrono::seconds(150));
+      run.status = process->Wait(limit);
       run.out = test::ReadFile(out);
       run.err = test::ReadFile(err);
       std::istringstream in(run.out);
@@ -86,6 +86,14 @@ struct OnlineMatch : e2e::Scenario {
     return state.is_null() ? json() : state["state"]["record"];
   }
 
+  // Every `state` of a run, in order.
+  static std::vector<json> States(const e2e::ClientRun& run) {
+    std::vector<json> list;
+    for (const auto& line : run.lines)
+      if (line.is_object() && line.value("command", "") == "state") list.push_back(line["state"]);
+    return list;
+  }
+
   // The last `state` of a run (null when none).
   static json LastState(const e2e::ClientRun& run) {
     json state = run.Last("state");
@@ -127,11 +135,17 @@ TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRou
   const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
   Client a = Launch("a", head + kIntoMatch + "state\n" + SolveThree() + kToTheEnd +
                              "until-state /record/stats/matchCount 2 20\nstate\n", 11);
-  Client b = Launch("b", head + kIntoMatch + kToTheEnd + "until-state /record/stats/matchCount 2 20\nstate\n", 22);
+  // The loser plays again: a new search for a person.
+  Client b = Launch("b", head + kIntoMatch + kToTheEnd + "until-state /record/stats/matchCount 2 20\nstate\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n"
+                             "until-state /dialogs/0/name RandomMatchingModal 5\nstate\n", 22);
   auto runA = a.Finish();
   auto runB = b.Finish();
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
   ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+  const std::vector<json> statesB = States(runB);
+  ASSERT_GE(statesB.size(), 2u);
+  EXPECT_EQ(statesB.back()["mode"], "RandomMatchMode");
 
   // They met: a person, not a bot, on both sides.
   json opening = runA.Last("state")["state"];
@@ -143,7 +157,7 @@ TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRou
   EXPECT_EQ(opening["mode"], "RandomMatchMode");
   EXPECT_EQ(opening["online"]["players"], 2);
 
-  json sa = LastState(runA), sb = LastState(runB);
+  json sa = LastState(runA), sb = statesB[statesB.size() - 2];
   EXPECT_EQ(sa["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
   EXPECT_EQ(sb["match"]["opponentProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
   EXPECT_EQ(sb["match"]["myProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
@@ -200,14 +214,20 @@ TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
                     11);
   const std::string room = WaitForRoom(a, std::chrono::seconds(40));
   ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
+  // The joiner reviews the match's answers afterwards.
   Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
-                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\nstate\n",
+                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\nstate\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap Review\nuntil-view Main 10\nstate\n",
                     22);
   auto runA = a.Finish();
   auto runB = b.Finish();
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
   ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
   json sa = LastState(runA), sb = LastState(runB);
+  EXPECT_EQ(sb["mode"], "FriendReviewMode");
+  ASSERT_TRUE(sb["review"].is_object()) << sb.dump();
+  EXPECT_EQ(sb["review"]["tabs"].size(), 5u);
+  EXPECT_EQ(sb["review"]["selected"], 0);
   EXPECT_EQ(sa["mode"], "FriendMatchMode");
   EXPECT_EQ(sa["online"]["connected"], true);  // the friend room stays for a rematch
   json ra = sa["record"], rb = sb["record"];
@@ -221,6 +241,78 @@ TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
   EXPECT_EQ(rb["rating"]["rating"], 1500);
   EXPECT_EQ(StoredRecord("a", "/record/stats/friendMatchCount", "1"), ra);
   EXPECT_EQ(StoredRecord("b", "/record/stats/friendMatchCount", "1"), rb);
+}
+
+// One plays again from the result screen, the other reviews the match and
+// asks for another on leaving the review: a second match in the same room
+// (the other one wins it); then one plays again while the other goes to
+// the title, and the one left waiting is told and sent to the title too.
+TEST_F(OnlineMatch, AFriendRematchInTheSameRoomThenTheFriendLeaves) {
+  StartServer();
+  const std::string head = "until-state /record/level 1 20\nuntil-state /dialogs []\ntap \"Friend match\"\n";
+  const std::string playAgain = "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n";
+  const std::string rematch = "until-view Main 60\nuntil-state /match/myProgress/0 NotYet 10\nstate\n";
+  Client a = Launch("a", head + "until \"Create room\" 5\ntap \"Create room\"\nuntil-state /online/inRoom true 20\nstate\n" +
+                             kIntoMatch + SolveThree() + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\n" +
+                             playAgain + rematch + kToTheEnd + "until-state /record/stats/friendMatchCount 2 20\nstate\n" +
+                             playAgain + "until フレンドの接続が切れました 60\nstate\ntap OK\n"
+                             "until-state /online/connected false 10\nwait 2\nstate\n",
+                    11);
+  const std::string room = WaitForRoom(a, std::chrono::seconds(40));
+  ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
+  // The joiner reviews the first match and asks for the rematch on leaving the review.
+  const std::string reviewThenRematch =
+      "until-state /result/nextPage true 20\nwait 1\ntap Review\nuntil-state /mode FriendReviewMode 10\n"
+      "until-view Main 10\ntap ToTitleButton\nuntil もう一度遊ぶ 5\nstate\ntap もう一度遊ぶ\n"
+      "until-state /mode FriendMatchMode 60\nuntil-view Main 30\nuntil-state /match/myProgress/0 NotYet 30\n";
+  Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
+                             kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\n" +
+                             reviewThenRematch + SolveThree() + kToTheEnd + "until-state /record/stats/friendMatchCount 2 20\nstate\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap ToTitle\n"
+                             "until-state /online/connected false 10\nwait 2\nstate\n",
+                    22);
+  auto runA = a.Finish(std::chrono::seconds(240));
+  auto runB = b.Finish(std::chrono::seconds(240));
+  ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+
+  // The rematch ran in the first match's room, with both players in it.
+  std::vector<json> statesA;
+  for (const auto& line : runA.lines)
+    if (line.is_object() && line.value("command", "") == "state") statesA.push_back(line["state"]);
+  ASSERT_EQ(statesA.size(), 7u);
+  const json& second = statesA[2];  // the rematch's opening
+  EXPECT_EQ(second["mode"], "FriendMatchMode");
+  EXPECT_EQ(second["online"]["room"], room);
+  EXPECT_EQ(second["online"]["players"], 2);
+  EXPECT_EQ(second["match"]["myProgress"], (json{"NotYet", "NotYet", "NotYet", "NotYet", "NotYet"}));
+  // The notice of the friend who left, while still in the room.
+  const json& notice = statesA[statesA.size() - 2];
+  ASSERT_FALSE(notice["dialogs"].empty());
+  EXPECT_EQ(notice["dialogs"].back()["texts"][0], "接続切れ");
+  // Closing it left the room and the result screen (the title, which goes
+  // on to the tutorial these players never did).
+  EXPECT_NE(statesA.back()["view"], "Result");
+  EXPECT_TRUE(statesA.back()["dialogs"].empty() ||
+              statesA.back()["dialogs"].back()["texts"][0] != "接続切れ");
+  EXPECT_NE(LastState(runB)["view"], "Result");
+  // The question on leaving the friend review.
+  const std::vector<json> statesB = States(runB);
+  ASSERT_EQ(statesB.size(), 5u);
+  EXPECT_EQ(statesB[1]["mode"], "FriendReviewMode");
+  EXPECT_EQ(statesB[1]["dialogs"].back()["texts"][0], "フレンドマッチ");
+
+  json ra = statesA.back()["record"], rb = LastState(runB)["record"];
+  for (const json* r : {&ra, &rb}) {
+    EXPECT_EQ((*r)["stats"]["friendMatchCount"], 2);
+    EXPECT_EQ((*r)["stats"]["friendMatchWinCount"], 1);
+    EXPECT_EQ((*r)["stats"]["friendMatchLoseCount"], 1);
+    EXPECT_EQ((*r)["stats"]["matchCount"], 0);
+    EXPECT_EQ((*r)["rating"]["rating"], 1500);
+  }
+  EXPECT_NE(ra["id"], rb["id"]);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/friendMatchCount", "2"), ra);
+  EXPECT_EQ(StoredRecord("b", "/record/stats/friendMatchCount", "2"), rb);
 }
 
 TEST_F(OnlineMatch, AWrongRoomNumberIsNotFoundAndLeavesTheRelay) {
@@ -267,6 +359,52 @@ TEST_F(OnlineMatch, APlayerKilledMidMatchLosesTheOtherWinsByTimeOutAndTheNextSta
   EXPECT_EQ(sb["dialogs"].back()["texts"][0], "Result");
   EXPECT_EQ(sb["record"]["stats"]["matchCount"], 1);
   EXPECT_EQ(sb["record"]["stats"]["loseCount"], 1);
+}
+
+// Killed in a bot match, then killed again in a friend match: the first
+// next start only tells of it, the second counts a lost match and sends it.
+TEST_F(OnlineMatch, ASecondKilledMatchCountsADefeatOnTheServer) {
+  StartServer();
+  const std::string ready = "until-state /record/level 1 20\nuntil-state /dialogs []\n";
+  auto killInMatch = [](Client& c) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end &&
+           test::ReadFile(c.out).find("\"command\":\"state\"") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c.process->Stop();
+  };
+  Client first = Launch("b", ready + "tap \"Bot match\"\n" + kIntoMatch + "state\nwait 300\n", 22);
+  killInMatch(first);
+  first.Finish();
+  auto lenient = Run("b", "until-state /record/level 1 20\nuntil \"From the next time\" 10\nstate\n", 22);
+  ASSERT_EQ(lenient.status, 0) << lenient.out << lenient.err;
+  EXPECT_EQ(LastState(lenient)["record"]["stats"]["matchCount"], 0);
+
+  // The second time, in a friend match.
+  const std::string head = ready + "tap \"Friend match\"\n";
+  Client a = Launch("a", head + "until \"Create room\" 5\ntap \"Create room\"\nuntil-state /online/inRoom true 20\nstate\n"
+                             "wait 300\n", 11);
+  const std::string room = WaitForRoom(a, std::chrono::seconds(40));
+  ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
+  Client second = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room +
+                                  "\ntap \"Enter room\"\n" + kIntoMatch + "state\nwait 300\n", 22);
+  killInMatch(second);
+  second.Finish();
+  a.process->Stop();
+  a.Finish();
+
+  auto counted = Run("b", "until-state /record/level 1 20\nuntil \"It is recorded as a defeat\" 10\n"
+                          "until-state /record/stats/matchCount 1 10\nstate\ntap OK\nuntil-state /dialogs [] 20\n", 22);
+  ASSERT_EQ(counted.status, 0) << counted.out << counted.err;
+  json stats = LastState(counted)["record"]["stats"];
+  EXPECT_EQ(stats["loseCount"], 1);
+  EXPECT_EQ(stats["losingStreak"], 1);
+  EXPECT_EQ(stats["friendMatchCount"], 0);
+  EXPECT_EQ(StoredSettings(Folder() / "b")["ints"]["unExpectedFinishKey"], 0);
+  // The service has the defeat, and a further start tells of nothing.
+  auto again = Run("b", "until-state /record/stats/matchCount 1 20\nwait 2\nexpect-state /dialogs []\nstate\n", 22);
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(LastState(again)["record"], LastState(counted)["record"]);
 }
 
 TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherWins) {

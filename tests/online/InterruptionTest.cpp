@@ -60,10 +60,18 @@ TEST_F(Interruptions, AMatchThatNeverFinishedIsForgivenOnceThenCountedAsALossOnc
   EXPECT_EQ(StoredSettings::GetInt(Keys::FirstTimeUnExpectedFinishKey, 0), 1);
   EXPECT_EQ(User::Self->stats.matchCount, 4);
 
-  // The second: a lost match, once however often the record arrives.
+  // The second: a lost match, once however often the record arrives, and
+  // sent at once (the mark is gone, so it must not wait for a later update).
+  int sent = 0;
+  UnExpectedRecorder::sendRecord = [&] {
+    ++sent;
+    EXPECT_EQ(User::Self->stats.loseCount, 2);  // the counted loss is in what goes out
+  };
   UnExpectedRecorder::RecordMatchStart();
   UnExpectedRecorder::ShowUnexpectedFinish();
   UnExpectedRecorder::ShowUnexpectedFinish();
+  UnExpectedRecorder::sendRecord = nullptr;
+  EXPECT_EQ(sent, 1);
   EXPECT_EQ(User::Self->stats.matchCount, 5);
   EXPECT_EQ(User::Self->stats.loseCount, 2);
   EXPECT_EQ(User::Self->stats.winningStreak, 0);

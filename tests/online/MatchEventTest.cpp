@@ -213,13 +213,25 @@ TEST_F(MatchEvents, APackageSendingTimeFarFromTheRelaysStampIsNotBelieved) {
 TEST_F(MatchEvents, RematchStartsOnceWhenBothAreReadyInAFriendRoomOnly) {
   EXPECT_EQ(Apply(Ev(6, kOpponent, json{true, false})), O::Ignored);  // a random room has no rematch
   GameMode::ChangeGameMode(GameMode::Mode::FriendMatchMode);
+  User::SetCurrentOpponentUser("Friend", "", 3, 0, 0, "");
   EXPECT_EQ(Apply(Ev(6, kOpponent, json{true, false})), O::Applied);
   EXPECT_TRUE(MatchEventManager::isOppReadyForRematch);
   EXPECT_FALSE(MatchEventManager::isReadyForRematch);
+  // A withdrawal takes the friend's readiness back.
+  EXPECT_EQ(Apply(Ev(6, kOpponent, json{false, false})), O::Applied);
+  EXPECT_FALSE(MatchEventManager::isOppReadyForRematch);
   EXPECT_EQ(Apply(Ev(6, kMe, json{true, true})), O::Applied);
-  // Both ready: the flags are cleared for the next time.
+  EXPECT_TRUE(MatchEventManager::isReadyForRematch);
+  EXPECT_TRUE(User::CurrentOpponentUser);  // the last match's friend, until the rematch starts
+  // From a friend review too, the friend's answer starts it.
+  GameMode::ChangeGameMode(GameMode::Mode::FriendReviewMode);
+  EXPECT_EQ(Apply(Ev(6, kOpponent, json{true, false})), O::Applied);
+  EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::FriendMatchMode));
+  // Both ready: the flags are cleared for the next time, and the match view
+  // waits for the friend's record of this rematch.
   EXPECT_FALSE(MatchEventManager::isOppReadyForRematch);
   EXPECT_FALSE(MatchEventManager::isReadyForRematch);
+  EXPECT_FALSE(User::CurrentOpponentUser);
 }
 
 }  // namespace

@@ -348,6 +348,10 @@ void MainView::Initialize() {
 
   if (toTitleViewButton)
     toTitleViewButton->onClick += [this] {
+      if (GameMode::IsCurrentGameMode(Mode::FriendReviewMode)) {
+        AskFriendRematch();
+        return;
+      }
       auto* m = ModalManager::Open<ConfirmModal>();
       if (!m) return;
       m->SetValue(ModalMessage("退室", "退室しますか？"), [this] {
@@ -398,6 +402,23 @@ void MainView::LeaveToTitle() {
     return;
   }
   ViewManager::ChangeToFirstView();
+}
+
+void MainView::AskFriendRematch() {
+  auto* m = ModalManager::Open<ConfirmModal>();
+  if (!m) return;
+  m->SetValue(
+      ModalMessage("フレンドマッチ", "フレンドともう一度遊びますか？"),
+      [this, life = LifeToken()] {
+        if (life.expired()) return;
+        RoomManager::RemoveAllCustomProperties();
+        rematch_.StartWaitingFriend(*this, CheckRoomSeconds, [this] { LeaveToTitle(); });
+      },
+      [this, life = LifeToken()] {
+        FriendRematch::LeaveRoom();
+        if (!life.expired()) LeaveToTitle();
+      });
+  m->SetButtonLabelWords("もう一度遊ぶ", "タイトルへ戻る");
 }
 
 void MainView::AskSurrender() {

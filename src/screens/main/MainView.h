@@ -24,6 +24,7 @@
 #include "engine/Text.h"
 #include "match/AnimationManager.h"
 #include "match/MatchEnding.h"
+#include "online/FriendRematch.h"
 #include "shell/BaseView.h"
 
 class BotMatchGameManager;
@@ -138,10 +139,15 @@ class MainView : public BaseView {
   void Surrender();
   // "Level:{0}", or "{0} Winning Streak   Level:{1}" with a streak.
   static std::string LevelText(int level, int winningStreak);
+  // Leaving a friend review: another match in the same room, or the title.
+  void AskFriendRematch();
+  // How often the room is looked at while waiting for a friend's rematch.
+  static constexpr double CheckRoomSeconds = 0.1;
 
  private:
   void Present(const AnimationCue& cue);
   void ShowCharacter(Image* image, bool mine, CHARACTER_STATE state);
   void LayOutPuzzle();
   void LeaveToTitle();
+  FriendRematch rematch_;
 };

@@ -11,6 +11,7 @@
 #include "match/core/GameMode.h"
 #include "online/MatchEventManager.h"
 #include "online/RoomManager.h"
+#include "platform/Reachability.h"
 #include "services/User.h"
 #include "services/Version.h"
 #include "shell/ModalManager.h"
@@ -20,7 +21,7 @@
 #include "shell/Theme.h"
 
 namespace MatchingDialogs {
-std::function<bool()> hasNetwork = [] { return true; };
+std::function<bool()> hasNetwork = [] { return Reachability::IsReachable(); };
 std::function<void(const std::string&, const std::string&)> share;
 std::function<void()> changeToMainView;
 }  // namespace MatchingDialogs
@@ -76,7 +77,8 @@ void RandomMatchingModal::Init() {
   BaseModal::Init();
   timeLimit = Random::Range(minTimeLimit, maxTimeLimit);
   if (User::Self && User::Self->stats.matchCount > 0) {
-    if (RoomManager::IsConnected()) return;
+    // Without any network there is nothing to connect to: the first frame says so.
+    if (RoomManager::IsConnected() || !MatchingDialogs::hasNetwork()) return;
     isConnecting = true;
     StartSequence(RoomManager::Connect([this] {
       isConnecting = false;
@@ -116,11 +118,13 @@ void RandomMatchingModal::Update() {
     Close();
     return;
   }
-  if (!isConnecting && !RoomManager::IsConnected() && !isClosing) {
-    ShowMessage("ERROR", "Disconnected");
-    CloseOnce();
-  } else if (!isClosing && !MatchingDialogs::hasNetwork()) {
+  // No network at all is the truer message when the relay is gone too.
+  if (!isClosing && !MatchingDialogs::hasNetwork()) {
+    RoomManager::Disconnect();
     ShowMessage("ERROR", "No internet connection found");
+    CloseOnce();
+  } else if (!isConnecting && !RoomManager::IsConnected() && !isClosing) {
+    ShowMessage("ERROR", "Disconnected");
     CloseOnce();
   }
 }
@@ -159,7 +163,7 @@ void FriendMatchModal::OnDestroy() {
 }
 
 void FriendMatchModal::CreateRoom() {
-  if (RoomManager::IsConnected() || RoomManager::IsConnecting()) return;
+  if (RoomManager::IsConnected() || RoomManager::IsConnecting() || !MatchingDialogs::hasNetwork()) return;
   isConnecting = true;
   ModalManager::Open<LoadingModal>();
   std::weak_ptr<const int> life = LifeToken();
@@ -183,7 +187,7 @@ void FriendMatchModal::CreateRoom() {
 }
 
 void FriendMatchModal::EnterRoom() {
-  if (RoomManager::IsConnected() || RoomManager::IsConnecting()) return;
+  if (RoomManager::IsConnected() || RoomManager::IsConnecting() || !MatchingDialogs::hasNetwork()) return;
   const std::string typed = inputField ? inputField->GetText() : std::string();
   if (typed.empty() || IsBlank(typed)) return;
   isConnecting = true;

@@ -84,8 +84,8 @@ class FriendMatchCreatedRoomModal : public BaseModal {
 };
 
 namespace MatchingDialogs {
-// Whether the device has any network connection; true unless replaced
-// (the platform has no reachability query yet).
+// Whether the device has any network connection (the platform's
+// reachability unless replaced).
 extern std::function<bool()> hasNetwork;
 // Opens the platform's share sheet; unset, the text goes to the log.
 extern std::function<void(const std::string& subject, const std::string& text)> share;

@@ -18,6 +18,7 @@
 #include "match/bot/Bot.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/core/GameMode.h"
+#include "online/RoomManager.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"
 #include "services/Level.h"
@@ -44,8 +45,8 @@ std::array<int, 3> ResultAnimationManager::updateEXPGaugeParams{1, 0, 0};
 std::function<void()> ResultAnimationManager::requestStoreReview;
 std::function<void()> ResultView::openTitle;
 std::function<void()> ResultView::openMainView;
-std::function<void()> ResultView::openRandomMatch;
 std::function<void()> ResultView::share;
+std::function<void()> ResultView::openRandomMatching;
 
 namespace {
 
@@ -352,7 +353,8 @@ void ResultView::Initialize() {
       for (const auto& s : animation->resultScores) lines.push_back(s.label ? s.label->GetText() : "");
     return nlohmann::json{{"win", ResultAnimationManager::IsWinPage()}, {"nextPage", animation && animation->isNextPage},
                           {"lines", lines}, {"counted", animation ? animation->countedLines : 0},
-                          {"level", animation ? animation->gaugeLevel : 0}, {"exp", animation ? animation->gaugeExp : 0}};
+                          {"level", animation ? animation->gaugeLevel : 0}, {"exp", animation ? animation->gaugeExp : 0},
+                          {"waitingFriend", rematch_.IsWaiting()}};
   });
   if (animation) {
     animation->pageWidth = ViewManager::CanvasSize().x > 0 ? ViewManager::CanvasSize().x : 1080;
@@ -383,6 +385,8 @@ void ResultView::SetColor() {
 }
 
 void ResultView::ToTitle() {
+  // A friend room is left for good here; the friend's wait ends with its notice.
+  FriendRematch::LeaveRoom();
   if (openTitle) {
     openTitle();
   } else {
@@ -391,11 +395,17 @@ void ResultView::ToTitle() {
 }
 
 void ResultView::PlayAgain() {
-  const Mode next = MatchModes::PlayAgainModeAfter(GameMode::CurrentGameMode);
-  if (next != Mode::RandomMatchMode || isMatching_) return;  // the friend rematch comes with the online play
+  const Mode mode = GameMode::CurrentGameMode;
+  if (mode == Mode::FriendMatchMode) {
+    // The same room again: the last match's start times go first.
+    RoomManager::RemoveAllCustomProperties();
+    StartWaitingFriend();
+    return;
+  }
+  if (!MatchModes::IsMatchMode(mode) || isMatching_) return;
   GameMode::ChangeGameMode(Mode::RandomMatchMode);
-  if (openRandomMatch) {
-    openRandomMatch();
+  if (openRandomMatching) {
+    openRandomMatching();
     return;
   }
   isMatching_ = true;
@@ -407,6 +417,16 @@ StepSequence ResultView::DelayedBotMatch() {
   co_await WaitSeconds(2.5);
   ModalManager::Close<LoadingModal>();
   if (!BotMatchStart::StartBotMatch(BotMatchStart::ChooseBotLevel(), openMainView)) isMatching_ = false;
+}
+
+void ResultView::StartWaitingFriend() {
+  rematch_.StartWaitingFriend(*this, CheckRoomSeconds, [] {
+    if (openTitle) {
+      openTitle();
+    } else {
+      ViewManager::ChangeToFirstView();
+    }
+  });
 }
 
 void ResultView::Review() {

@@ -29,6 +29,7 @@
 #include "engine/Event.h"
 #include "engine/StepSequence.h"
 #include "match/MatchEnding.h"
+#include "online/FriendRematch.h"
 #include "shell/BaseView.h"
 
 class Button;
@@ -128,11 +129,13 @@ class ResultView : public BaseView {
   // Set by the app: the title, and the main screen (review, a new match).
   static std::function<void()> openTitle;
   static std::function<void()> openMainView;
-  // Play again after a random or bot match: the random matching dialog (set
-  // by the app with online play); unset, a bot match after the delay.
-  static std::function<void()> openRandomMatch;
   // The share picture (comes with the sharing screens); nothing when unset.
   static std::function<void()> share;
+  // Random matching (the matching dialogs, set by the app); unset, a play
+  // again after a random or bot match becomes a bot match after a short wait.
+  static std::function<void()> openRandomMatching;
+  // How often the room is looked at while waiting for a friend's rematch.
+  static constexpr double CheckRoomSeconds = 0.5;
 
   static std::unique_ptr<Node> Build();
   // The gauge's start and the EXP earned, from the match's ending.
@@ -146,13 +149,18 @@ class ResultView : public BaseView {
   void ToTitle();
   void PlayAgain();
   void Review();
-  // A play-again from a random or bot match without the matching dialog:
-  // a bot match after the delay.
+  // After a friend match: ready for a rematch in the same room, waiting for
+  // the friend (the room looked at every CheckRoomSeconds).
+  void StartWaitingFriend();
+  bool IsWaitingFriend() const { return rematch_.IsWaiting(); }
+  // A play-again from a random or bot match: a new search, which becomes a
+  // bot match after the matching delay until online matching exists.
   bool IsMatching() const { return isMatching_; }
 
  private:
   StepSequence DelayedBotMatch();
   bool isMatching_ = false;
+  FriendRematch rematch_;
 };
 
 // The result screen's template (ViewCatalog).

@@ -173,11 +173,11 @@ TEST_F(ResultTest, ButtonsLeadToTitleReviewAndANewSearch) {
 
   // With online play the app hands play again to the random matching dialog.
   int searches = 0;
-  ResultView::openRandomMatch = [&searches] { ++searches; };
+  ResultView::openRandomMatching = [&searches] { ++searches; };
   v = OpenResult(1, 0, 100);
   GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
   Tap2(v->playAgainButton);
-  ResultView::openRandomMatch = nullptr;
+  ResultView::openRandomMatching = nullptr;
   EXPECT_EQ(searches, 1);
   EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::RandomMatchMode));
   EXPECT_FALSE(ModalManager::IsModalOpened<LoadingModal>());
