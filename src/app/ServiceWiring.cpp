@@ -55,7 +55,27 @@ void CloseLoading() {
   g_loading = Ref<LoadingModal>();
 }
 
+// Two requests failing at once (the login and the version at start-up) give
+// one notice: closing it runs both retries.
+MessageModal* OpenMessageSaying(const std::string& header, const std::string& body) {
+  for (const auto& modal : ModalManager::openedModals) {
+    auto* m = dynamic_cast<MessageModal*>(modal.Get());
+    if (m && !m->IsClosing() && m->headerLabel && m->bodyLabel && m->headerLabel->text == header &&
+        m->bodyLabel->text == body)
+      return m;
+  }
+  return nullptr;
+}
+
 void ShowMessage(const std::string& header, const std::string& body, std::function<void()> onClose) {
+  if (MessageModal* open = OpenMessageSaying(header, body)) {
+    auto both = [first = open->onCloseFinish, then = std::move(onClose)] {
+      if (first) first();
+      if (then) then();
+    };
+    open->SetValue(ModalMessage(header, body), std::move(both));
+    return;
+  }
   if (MessageModal* m = ModalManager::Open<MessageModal>()) {
     m->SetValue(ModalMessage(header, body), std::move(onClose));
     return;

@@ -95,6 +95,28 @@ TEST_F(Wiring, ServiceFailureShowsTheErrorAndRetriesOnlyAfterTheDialogCloses) {
   EXPECT_FALSE(ModalManager::IsOpened());
 }
 
+TEST_F(Wiring, TheSameNoticeTwiceAtOnceIsOneDialogThatRunsBothRetries) {
+  Run(0.1);
+  transport.Refuse();
+  Run(0.5);
+  ASSERT_TRUE(ModalManager::IsModalOpened<MessageModal>());
+  int versionRetries = 0;
+  ServiceDialogs::ShowMessage("Error", User::GetErrorText, [&versionRetries] { ++versionRetries; });
+  // A different notice still gets a dialog of its own.
+  ServiceDialogs::ShowMessage("Error", "something else", nullptr);
+  Run(0.5);
+  EXPECT_EQ(ModalManager::openedModals.size(), 2u);
+
+  ModalManager::CloseLast();
+  Run(0.5);
+  ASSERT_TRUE(Tap(std::string(kMessage) + "CloseButton"));
+  Run(0.5);
+  EXPECT_FALSE(ModalManager::IsModalOpened<MessageModal>());
+  EXPECT_EQ(versionRetries, 1);
+  ASSERT_EQ(transport.log.size(), 2u);  // the login's retry went out too
+  EXPECT_EQ(transport.log.back().url, UserUrl());
+}
+
 TEST_F(Wiring, NextStartReusesTheStoredIdAndTokens) {
   Run(0.1);
   transport.Answer(200, apptest::Envelope("player-3"), apptest::Tokens("3"));
