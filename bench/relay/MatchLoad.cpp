@@ -144,18 +144,27 @@ struct Driver {
   std::mt19937 rng;
 };
 
-// Both devices' verdicts of each match, by room and match number.
+// Both devices' verdicts of each match, by room and match number. Exactly
+// one wins, except when the sudden death ends on a time up before any clear:
+// by the game's rules both sides lose then.
 struct Verdicts {
+  struct Open {
+    int in = 0, wins = 0, drawnSuddenDeaths = 0;
+  };
   std::mutex mutex;
-  std::map<std::string, std::pair<int, int>> open;  // key → (verdicts in, wins)
-  std::atomic<long> completed{0}, random{0}, friendly{0}, suddenDeaths{0}, disagreements{0};
-  void Add(const std::string& key, bool win, bool friendRoom, bool suddenDeath) {
+  std::map<std::string, Open> open;
+  std::atomic<long> completed{0}, random{0}, friendly{0}, suddenDeaths{0}, noWinner{0}, disagreements{0};
+  void Add(const std::string& key, bool win, bool friendRoom, bool suddenDeath, bool suddenDeathCleared) {
     std::lock_guard lock(mutex);
-    auto& v = open[key];
-    v.first += 1;
-    v.second += win ? 1 : 0;
-    if (v.first < 2) return;
-    if (v.second != 1) ++disagreements;
+    Open& v = open[key];
+    v.in += 1;
+    v.wins += win ? 1 : 0;
+    v.drawnSuddenDeaths += suddenDeath && !suddenDeathCleared ? 1 : 0;
+    if (v.in < 2) return;
+    if (v.wins == 0 && v.drawnSuddenDeaths == 2)
+      ++noWinner;
+    else if (v.wins != 1)
+      ++disagreements;
     ++completed;
     ++(friendRoom ? friendly : random);
     if (suddenDeath) ++suddenDeaths;
@@ -711,7 +720,8 @@ class Player {
     ++puzzleEpoch_;
     ++matchEpoch_;
     ++played_;
-    g_verdicts.Add(matchKey_, score_.IsWin(), role_ != Role::Random, suddenDeath_);
+    g_verdicts.Add(matchKey_, score_.IsWin(), role_ != Role::Random, suddenDeath_,
+                   score_.mySD == Clear || score_.oppSD == Clear);
     const bool more = g_running && (s_.matches == 0 || played_ < s_.matches);
     if (role_ == Role::Random) {
       // The end of a random match disconnects; play again looks anew.
@@ -967,7 +977,8 @@ int main(int argc, char** argv) {
 
   const auto start = Clock::now();
   const auto end = start + std::chrono::seconds(seconds);
-  long rssPeak = rssBefore, rssSeated = 0, lastCompleted = 0;
+  long rssPeak = rssBefore, rssSeated = 0, lastCompleted = 0, completedAtHalf = -1;
+  double halfAt = 0;
   double seatedAt = -1;
   int tick = 0;
   while (Clock::now() < end) {
@@ -977,6 +988,10 @@ int main(int argc, char** argv) {
     if (seatedAt < 0 && g_seated == static_cast<int>(players.size())) {
       seatedAt = at;
       rssSeated = RssKb(server.pid);
+    }
+    if (completedAtHalf < 0 && at >= seconds / 2.0) {
+      completedAtHalf = g_verdicts.completed;
+      halfAt = at;
     }
     if (settings.matches > 0 && g_done == static_cast<int>(players.size())) break;
     if (++tick % 50 == 0) {
@@ -1026,10 +1041,13 @@ int main(int argc, char** argv) {
   if (seatedAt >= 0) std::snprintf(seatedNote, sizeof seatedNote, ", all within %.2f s", seatedAt);
   std::printf("seated                     %d of %zu players met an opponent%s\n", g_seated.load(), players.size(),
               seatedNote);
-  std::printf("matches completed          %ld in %.1f s = %.2f per second (random %ld, friend %ld; sudden deaths %ld; "
-              "verdicts disagreeing %ld)\n",
+  std::printf("matches completed          %ld in %.1f s = %.2f per second (random %ld, friend %ld; sudden deaths %ld, "
+              "%ld of them timed out without a winner; verdicts disagreeing %ld)\n",
               completed, elapsed, completed / elapsed, g_verdicts.random.load(), g_verdicts.friendly.load(),
-              g_verdicts.suddenDeaths.load(), g_verdicts.disagreements.load());
+              g_verdicts.suddenDeaths.load(), g_verdicts.noWinner.load(), g_verdicts.disagreements.load());
+  if (completedAtHalf >= 0 && elapsed > halfAt)
+    std::printf("  in the second half         %.2f per second (%ld from %.0f s on: past the arrivals and first matches)\n",
+                (completed - completedAtHalf) / (elapsed - halfAt), completed - completedAtHalf, halfAt);
   Percentiles("event round trip", all.eventRttUs);
   Percentiles("start-time property trip", all.propRttUs);
   std::printf("messages                   sent %.0f/s, received %.0f/s; first-writer races lost %ld; lonely rooms left %ld; "
