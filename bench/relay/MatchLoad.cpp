@@ -32,6 +32,7 @@
 #include <cmath>
 #include <deque>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,7 @@ struct Verdicts {
 };
 
 std::atomic<bool> g_running{true};
+volatile std::sig_atomic_t g_interrupted = 0;
 std::atomic<int> g_seated{0}, g_done{0};
 Verdicts g_verdicts;
 
@@ -311,7 +313,8 @@ class Player {
   }
 
   // --- server clock
-  void NoteTime(const JV& m) {
+  // `roundTrip`: a ping's round trip, when the message is a pong.
+  void NoteTime(const JV& m, std::int64_t roundTrip = 0) {
     auto t = m.find("t");
     if (t == m.end() || !t->is_number_integer()) return;
     std::int32_t ts = static_cast<std::int32_t>(t->get<std::int64_t>());
@@ -321,7 +324,7 @@ class Player {
       t0_ = ts;
       offset_ = -local;
     }
-    std::int64_t rel = RelayWire::WrapDiff(ts, t0_) - local;
+    std::int64_t rel = RelayWire::WrapDiff(ts, t0_) + roundTrip / 2 - local;
     offset_ = std::max(offset_, rel);  // a message is never early: the largest is the closest
   }
   std::int32_t ServerNow() const { return RelayWire::WrapAdd(t0_, NowMs() + offset_); }
@@ -370,7 +373,15 @@ class Player {
         if (weak.lock() == peer_) OnClosed();
       });
       SendOp({{"op", "connect"}, {"appVersion", s_.lobby}, {"keepAlive", 30000}});
+      Ping(weak);
     });
+  }
+  // The client layer pings once a second for the server clock (at any speed).
+  void Ping(std::weak_ptr<RawPeer> weak) {
+    auto peer = weak.lock();
+    if (!peer || peer != peer_ || !peer->IsOpen()) return;
+    SendOp({{"op", "ping"}, {"c", NowMs()}});
+    After(1000, [this, weak] { Ping(weak); });
   }
   void Disconnect() {
     if (peer_) peer_->Close();
@@ -433,6 +444,7 @@ class Player {
     if (m.is_discarded() || !m.is_object()) return d_.stats.Fault("unreadable message from the relay");
     NoteTime(m);
     const std::string op = m.value("op", "");
+    if (op == "pong") return NoteTime(m, NowMs() - m.value("c", NowMs()));
     if (op == "connected") {
       InRoom(Ms(RoomManager::callbackDelay * 1000), [this] { EnterLobby(); });
     } else if (op == "joined") {
@@ -981,7 +993,9 @@ int main(int argc, char** argv) {
   double halfAt = 0;
   double seatedAt = -1;
   int tick = 0;
-  while (Clock::now() < end) {
+  signal(SIGINT, [](int) { g_interrupted = 1; });
+  signal(SIGTERM, [](int) { g_interrupted = 1; });
+  while (Clock::now() < end && !g_interrupted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     rssPeak = std::max(rssPeak, RssKb(server.pid));
     double at = std::chrono::duration<double>(Clock::now() - start).count();
