@@ -70,7 +70,7 @@ constexpr int kMaxSeconds = 900;
 const char* kUsage =
     "usage: match_load [options]\n"
     "  --rooms N            concurrent rooms of two players (1..2000, default 100)\n"
-    "  --seconds S          how long matches are started (1..900, default 30)\n"
+    "  --seconds S          length of the run (1..900, default 30)\n"
     "  --speed X            all devices' times divided by X: 1 is a real match, 20 (default) an accelerated one\n"
     "  --friend-share F     share of friend rooms, the rest random (0..1, default 0.5)\n"
     "  --matches M          each player stops after M matches; the run ends when all have (default 0: no limit)\n"
@@ -1072,7 +1072,9 @@ int main(int argc, char** argv) {
                 "after disconnect %.1f MiB; peak growth %.1f KiB per room\n",
                 rssBefore / 1024.0, rssSeated / 1024.0, rssPeak / 1024.0, rssEnd / 1024.0, rssAfter / 1024.0,
                 double(rssPeak - rssBefore) / rooms);
-    if (cpu >= 0) std::printf("server CPU                 %.2f s = %.1f %% of one core\n", cpu, 100 * cpu / elapsed);
+    if (cpu >= 0)
+      std::printf("server CPU                 %.2f s = %.1f %% of one core, %.1f us per message delivered\n", cpu,
+                  100 * cpu / elapsed, all.received > 0 ? 1e6 * cpu / all.received : 0.0);
   }
   bool ok = completed > 0 && g_verdicts.disagreements == 0 && all.faults == 0;
   if (!all.errors.empty()) {
