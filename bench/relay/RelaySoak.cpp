@@ -25,13 +25,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RawPeer.h"
 #include "online/relay/RelayClient.h"
 #include "server/net/Listener.h"
 #include "server/relay/RelayService.h"
@@ -43,19 +43,6 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::int64_t NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-long RssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 struct Child {
   pid_t pid = 0;
@@ -97,44 +84,10 @@ Child SpawnRelay(int threads, int limitSeconds) {
   return child;
 }
 
-// A synchronous WebSocket peer for the floods.
-struct Peer {
-  asio::io_context ioc;
-  websocket::stream<beast::tcp_stream> ws{ioc};
-  bool Open(unsigned short port, int receiveBuffer = 0) {
-    beast::error_code ec;
-    auto& sock = beast::get_lowest_layer(ws).socket();
-    sock.open(tcp::v4(), ec);
-    if (receiveBuffer) sock.set_option(asio::socket_base::receive_buffer_size(receiveBuffer), ec);
-    sock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-    if (ec) return false;
-    sock.set_option(tcp::no_delay(true), ec);
-    ws.handshake("127.0.0.1", "/relay", ec);
-    if (ec) return false;
-    ws.text(true);
-    return true;
-  }
-  bool Send(const std::string& text) {
-    beast::error_code ec;
-    ws.write(asio::buffer(text), ec);
-    return !ec;
-  }
-  // Reads until a message holding `needle` (or any error); false on error.
-  bool ReadUntil(const std::string& needle) {
-    for (int i = 0; i < 50; ++i) {
-      beast::flat_buffer buffer;
-      beast::error_code ec;
-      ws.read(buffer, ec);
-      if (ec) return false;
-      if (beast::buffers_to_string(buffer.data()).find(needle) != std::string::npos) return true;
-    }
-    return false;
-  }
-  void Kill() {
-    beast::error_code ec;
-    beast::get_lowest_layer(ws).socket().close(ec);
-  }
-};
+// The floods use the shared raw peer, blocking.
+using Peer = benchrelay::RawPeer;
+using benchrelay::NowUs;
+using benchrelay::RssKb;
 
 struct Counters {
   std::atomic<long> idleOpened{0}, halfOpen{0}, sinksSeated{0}, floodSent{0}, oversized{0}, closedTooBig{0},
@@ -351,8 +304,8 @@ int main(int argc, char** argv) {
       ++count.oversized;
       beast::flat_buffer buffer;
       beast::error_code ec;
-      for (int i = 0; i < 3 && !ec; ++i) p.ws.read(buffer, ec);
-      if (ec == websocket::error::closed && p.ws.reason().code == websocket::close_code::too_big) ++count.closedTooBig;
+      for (int i = 0; i < 3 && !ec; ++i) p.ws().read(buffer, ec);
+      if (ec == websocket::error::closed && p.ws().reason().code == websocket::close_code::too_big) ++count.closedTooBig;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
