@@ -106,14 +106,15 @@ void GameScreens::Register() {
   // The title is the home: the single-player screens, then the title's and
   // result's ways to the other screens.
   SinglePlayerScreens::Register();
-  TitleView::openRanking = &RankingView::Open;
+  // The title reports the ranking and profile choices itself (once).
+  TitleView::openRanking = [] { ViewManager::ChangeView<RankingView>(); };
   // A match start shows the interstitial a finished match reserved, first.
   TitleView::openRandomMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenRandomMatch(); }); };
   TitleView::openFriendMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenFriendMatch(); }); };
   ResultAnimationManager::requestStoreReview = [] {
     if (Review::ShouldAsk()) Review::RequestReview();
   };
-  TitleView::openProfile = &ProfileView::Open;
+  TitleView::openProfile = [] { ViewManager::ChangeView<ProfileView>(); };
   TitleView::openSettings = [] { ConfigModal::Open(); };
   auto toTitle = [] { ViewManager::ChangeToFirstView(); };
   ProfileView::openTitle = toTitle;
