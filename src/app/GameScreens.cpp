@@ -116,7 +116,9 @@ void GameScreens::Register() {
   };
   TitleView::openProfile = [] { ViewManager::ChangeView<ProfileView>(); };
   TitleView::openSettings = [] { ConfigModal::Open(); };
-  auto toTitle = [] { ViewManager::ChangeToFirstView(); };
+  // Their back buttons lead to the title, also in a development build
+  // (whose first view is the launcher).
+  auto toTitle = [] { ViewManager::ChangeView<TitleView>(); };
   ProfileView::openTitle = toTitle;
   RankingView::openTitle = toTitle;
   ConfigModal::playTutorial = [] { Tutorial::PlayTutorial(false, [] { ViewManager::ChangeView<MainView>(); }); };

@@ -55,6 +55,7 @@ class ProfileView : public BaseView {
   void Initialize() override;
   bool OnBack() override;
   void Update() override;
+  void OnDestroy() override;
   void UpdateNameLabel();
   // What the edit of each field does when it ends (the field's onEndEdit).
   void OnNameEdited(const std::string& typed);
