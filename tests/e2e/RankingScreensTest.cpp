@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "Scenario.h"
 
@@ -42,6 +43,18 @@ struct RankingScreens : e2e::Scenario {
     if (!dir || !*dir || !fs::exists(ClientData() / name)) return;
     fs::create_directories(dir);
     fs::copy_file(ClientData() / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  }
+  // How many "select_content" events name `item` in the analytics file.
+  int Selected(const std::string& item) const {
+    int n = 0;
+    std::ifstream in(ClientData() / "analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      auto j = json::parse(line, nullptr, false);
+      if (j.is_object() && j.value("event", "") == "select_content" && j["parameters"].value("item_id", "") == item &&
+          j["parameters"].value("content_type", "") == item)
+        ++n;
+    }
+    return n;
   }
   static std::vector<json> States(const e2e::ClientRun& run) {
     std::vector<json> out;
@@ -101,6 +114,7 @@ TEST_F(RankingScreens, SeededRankingsShowTheBest200AndTheOwnPlaceBeyondThem) {
   }
   EXPECT_EQ(states[1]["ranking"]["term"].get<std::string>().find(week.substr(0, 4)), 0u) << states[1]["ranking"].dump();
   EXPECT_EQ(states[4]["view"], "Title");
+  EXPECT_EQ(Selected("ranking"), 1) << "the title's ranking button is reported once";
 }
 
 TEST_F(RankingScreens, AnEmptyRankingShowsTheMaintenanceNotice) {
@@ -144,6 +158,7 @@ until-state /dialogs/0/name "CharacterSelectModal" 5
 wait 0.6
 tap Chara_Hazel/Button
 until-state /profile/icon_id "Hazel" 5
+wait 1
 screenshot journey_character_choice.png
 tap Close
 until-state /dialogs [] 5
@@ -153,6 +168,7 @@ until-state /dialogs/0/name "BoardSelectModal" 5
 wait 0.6
 tap Garnet
 until-state /profile/boardID 2 5
+wait 1
 screenshot journey_board_choice.png
 tap Close
 until-state /dialogs [] 5
@@ -179,6 +195,15 @@ key Backspace
 type Rika
 key Return
 until-state /profile/nickname "Rika" 5
+tap Profile/ShoutRow/Field
+key End
+key Backspace
+key Backspace
+key Backspace
+key Backspace
+type いくよ
+key Return
+until-state /profile/seText "いくよ" 5
 state
 tap Back
 until-view Title 10
@@ -247,6 +272,7 @@ state
   EXPECT_EQ(profile["nickname"], "Rika");
   EXPECT_EQ(profile["name"], "Rika");
   EXPECT_EQ(profile["seMode"], 0);
+  EXPECT_EQ(profile["seText"], "いくよ");
   EXPECT_EQ(states[0]["record"]["nickname"], "Rika");
   EXPECT_EQ(states[0]["record"]["boardID"], 2);
   // The settings show the player's id and the version.
@@ -255,6 +281,7 @@ state
   // The mail and the social account went to the system's handler.
   EXPECT_NE(run.err.find("open mailto:"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("open https://"), std::string::npos) << run.err;
+  EXPECT_EQ(Selected("profile"), 1) << "the title's profile button is reported once";
   // The tutorial asks first; accepted, it starts.
   EXPECT_EQ(states[2]["dialogs"].at(1)["texts"].at(1), "チュートリアルを開始しますか？");
   EXPECT_EQ(states[3]["mode"], "TutorialMode");

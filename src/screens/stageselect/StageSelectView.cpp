@@ -352,9 +352,10 @@ void StageSelectView::ToPreviousPage() {
 void StageSelectView::StartStage(int level) {
   // A reserved interstitial comes first; the stage's play time starts with the stage.
   AdScheduler::OnStageTapped([level] {
-    SoloRecords::StartStage(level, [] {
+    const bool started = SoloRecords::StartStage(level, [] {
       if (openMainView) openMainView();
     });
+    if (!started) AdScheduler::StopChallengeTimer();  // no stage, no stage time
   });
 }
 
