@@ -120,6 +120,10 @@ TEST_F(PlayerJourney, TitleStageBotMatchResultShareAndTheAnalyticsOfEachMoment) 
   const fs::path picture = body.substr(start + 1, png + 4 - start - 1);
   EXPECT_EQ(picture.parent_path(), ClientData());
   EXPECT_EQ(PngSize(picture), (std::pair<int, int>{1419, 800}));
+  if (fs::exists(picture)) {
+    fs::copy_file(picture, ClientData() / "journey_share_result.png", fs::copy_options::overwrite_existing);
+    KeepScreenshot("journey_share_result.png", "journey_share_result.png");
+  }
   // The folder went to the system's handler (logged by a headless run).
   EXPECT_NE(run.err.find("open file://" + ClientData().string()), std::string::npos) << run.err;
   // The title button passed the interstitial first, still on the result screen.

@@ -117,6 +117,32 @@ TEST_F(RankingScreens, SeededRankingsShowTheBest200AndTheOwnPlaceBeyondThem) {
   EXPECT_EQ(Selected("ranking"), 1) << "the title's ranking button is reported once";
 }
 
+TEST_F(RankingScreens, TheSeedingToolRefusesWhatItCannotDoAndTouchesNothing) {
+  ASSERT_TRUE(fs::exists(SeedBinary())) << SeedBinary();
+  const fs::path data = Folder() / "seed-data";
+  const std::vector<std::vector<std::string>> refused = {
+      {"--data-dir", data.string(), "--players", "0"},
+      {"--data-dir", data.string(), "--players", "many"},
+      {"--data-dir", data.string(), "--players", "2000000"},
+      {"--data-dir", data.string(), "--env", "dev"},
+      {"--data-dir", data.string(), "--seed", "-1"},
+      {"--data-dir", data.string(), "--colour", "red"},
+      {"--data-dir"},
+      {"--players", "10"},
+  };
+  for (const auto& args : refused) {
+    SCOPED_TRACE(args.back());
+    test::ProcessOptions p;
+    p.args = {SeedBinary()};
+    p.args.insert(p.args.end(), args.begin(), args.end());
+    p.stdoutFile = Folder() / "seed.out";
+    p.stderrFile = Folder() / "seed.err";
+    EXPECT_EQ(test::RunProcess(p), 2);
+    EXPECT_NE(test::ReadFile(p.stderrFile).find("brickfield-seed:"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data / "brickfield.sqlite3"));
+  }
+}
+
 TEST_F(RankingScreens, AnEmptyRankingShowsTheMaintenanceNotice) {
   StartServer();
   TutorialDone();
