@@ -34,6 +34,7 @@
 #include "services/AdScheduler.h"
 #include "screens/settings/ConfigModal.h"
 #include "screens/share/ShareImages.h"
+#include "screens/stageselect/StageSelectView.h"
 #include "screens/title/TitleView.h"
 #include "shell/ModalManager.h"
 #include "shell/Strings.h"
@@ -123,6 +124,7 @@ void GameScreens::Register() {
   RankingView::openTitle = toTitle;
   ConfigModal::playTutorial = [] { Tutorial::PlayTutorial(false, [] { ViewManager::ChangeView<MainView>(); }); };
   ResultView::share = [] { ShareImages::ShareMatchResult(Progress::IsWin()); };
+  StageSelectView::shareChallenge = [] { ShareImages::ShareChallenge(); };
 }
 
 void GameScreens::AddToScene(Node* managers) {

@@ -781,6 +781,33 @@ TEST_F(AdMomentsTest, AClearedStageCountsItsTimeAndANewAnswerPastTheLimitShowsTh
   }
 }
 
+TEST_F(AdMomentsTest, TheStageClearDialogsShareButtonSharesTheChallengePicture) {
+  fs::path pictures = folder / "pictures";
+  fs::create_directories(pictures);
+  ::setenv("XDG_PICTURES_DIR", pictures.string().c_str(), 1);
+  Node holder("Solo");
+  auto* solo = holder.AddComponent<SoloModeGameManager>();
+  SoloPlayDataBase::SetTriedLevel(3);
+  StageClearResult second;
+  second.isNewAnswer = second.isSecondAnswer = true;
+  second.foundCount = 2;
+  SoloModeGameManager::openStageClearModal(second, *solo);
+  Run(0.5);
+  auto* clear = Find<SoloModeStageClearModal>();
+  ASSERT_TRUE(clear);
+  ASSERT_TRUE(clear->shareButton->GetNode()->ActiveInHierarchy());
+  clear->shareButton->Press();
+  Run(0.6);
+  auto* notice = Find<ConfirmModal>();
+  ASSERT_TRUE(notice) << "the share button made and saved the picture";
+  EXPECT_EQ(notice->headerLabel->GetText(), Str::Shared.Get());
+  bool shared = false;
+  for (const auto& line : AnalyticsLines())
+    shared |= line["event"] == "share" && line["parameters"]["content_type"] == "challenge" &&
+              line["parameters"]["item_id"] == "3";
+  EXPECT_TRUE(shared);
+}
+
 TEST(AdEventsStep, WithoutANetworkTheContinuationRunsAtOnce) {
   AdEvents::ResetForTests();
   int continued = 0;

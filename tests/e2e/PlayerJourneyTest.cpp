@@ -168,6 +168,15 @@ TEST_F(PlayerJourney, TitleStageBotMatchResultShareAndTheAnalyticsOfEachMoment) 
     EXPECT_GE(at, previous) << "written in the order they happened";
     previous = at;
   }
+
+  // The next start loads the account: a login alone, no second sign-up.
+  auto again = RunScript("until-state /record/id \"" + id + "\" 20\nuntil-state /dialogs [] 5\nstate\n",
+                         {"--language", "en"});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  const std::vector<json> after = AnalyticsLines();
+  ASSERT_EQ(after.size(), expected.size() + 1);
+  EXPECT_EQ(after.back()["event"], "login");
+  EXPECT_EQ(after.back()["parameters"], (json{{"user_id", id}}));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ const void* g_stateOwner = nullptr;
 int StageSelectView::s_MaxStageLevelInCurrentPage = 0;
 std::function<void()> StageSelectView::openTitle;
 std::function<void()> StageSelectView::openMainView;
+std::function<void()> StageSelectView::shareChallenge;
 int StageSelectView::openStageCount = 0;
 
 namespace {
@@ -547,8 +548,9 @@ void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& co
     if (!life.expired()) solo->ReportReplay();
     ViewManager::ChangeView<StageSelectView>();
   };
-  // The challenge share picture comes with the sharing screens.
-  m->onShare = [] {};
+  m->onShare = [] {
+    if (StageSelectView::shareChallenge) StageSelectView::shareChallenge();
+  };
 }
 
 }  // namespace
