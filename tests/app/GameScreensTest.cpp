@@ -43,6 +43,7 @@
 #include "match/SoloPlayDataBase.h"
 #include "platform/SharePlatform.h"
 #include "services/SaveKeys.h"
+#include "services/ServiceConfig.h"
 #include "shell/RecycledList.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
@@ -888,6 +889,36 @@ TEST_F(GameScreensTest, SettingsShowTheIdAndVersionAndEveryButtonLeadsSomewhere)
   Run(0.8);
   EXPECT_EQ(tutorials, 1);
   EXPECT_FALSE(ModalManager::IsOpened());
+}
+
+TEST_F(GameScreensTest, SettingsCloseByTheirBackgroundAndTheStoreReviewOpensTheStore) {
+  auto* m = ModalManager::Open<ConfigModal>();
+  ASSERT_TRUE(m);
+  Run(0.5);
+  ASSERT_TRUE(m->background);
+  m->background->Press();
+  Run(0.6);
+  EXPECT_FALSE(ModalManager::IsOpened());
+
+  // Accepting the review question hands the store's address to the system.
+  const ServiceConfigValues saved = ServiceConfig::Values();
+  ServiceConfigValues stores = saved;
+  stores.appStoreUrl = "https://apps.example.invalid/app/brickfield";
+  stores.googlePlayUrl = "https://play.example.invalid/store/apps/brickfield";
+  ServiceConfig::Set(stores);
+  std::vector<std::string> log;
+  Debug::SetSink([&](LogLevel, const std::string& line) { log.push_back(line); });
+  Review::RequestReview();
+  Run(0.5);
+  auto* confirm = Find<ConfirmModal>();
+  ASSERT_TRUE(confirm);
+  confirm->acceptButton->Press();
+  Run(0.6);
+  Debug::SetSink(nullptr);
+  const std::string page = Review::ReviewPageURL();
+  ServiceConfig::Set(saved);
+  EXPECT_TRUE(page == stores.googlePlayUrl || page == stores.appStoreUrl + "?mt=8&action=write-review") << page;
+  EXPECT_NE(std::find(log.begin(), log.end(), "open " + page), log.end());
 }
 
 TEST_F(GameScreensTest, SettingsWithoutARecordShowADash) {
