@@ -35,6 +35,7 @@
 #include "services/AdScheduler.h"
 #include "screens/settings/ConfigModal.h"
 #include "screens/share/ShareImages.h"
+#include "screens/stageselect/StageSelectView.h"
 #include "screens/title/TitleView.h"
 #include "shell/ModalManager.h"
 #include "shell/Strings.h"
@@ -109,20 +110,24 @@ void GameScreens::Register() {
   // The title is the home: the single-player screens, then the title's and
   // result's ways to the other screens.
   SinglePlayerScreens::Register();
-  TitleView::openRanking = &RankingView::Open;
+  // The title reports the ranking and profile choices itself (once).
+  TitleView::openRanking = [] { ViewManager::ChangeView<RankingView>(); };
   // A match start shows the interstitial a finished match reserved, first.
   TitleView::openRandomMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenRandomMatch(); }); };
   TitleView::openFriendMatch = [] { AdScheduler::RunReservedInterstitial([] { MatchingDialogs::OpenFriendMatch(); }); };
   ResultAnimationManager::requestStoreReview = [] {
     if (Review::ShouldAsk()) Review::RequestReview();
   };
-  TitleView::openProfile = &ProfileView::Open;
+  TitleView::openProfile = [] { ViewManager::ChangeView<ProfileView>(); };
   TitleView::openSettings = [] { ConfigModal::Open(); };
-  auto toTitle = [] { ViewManager::ChangeToFirstView(); };
+  // Their back buttons lead to the title, also in a development build
+  // (whose first view is the launcher).
+  auto toTitle = [] { ViewManager::ChangeView<TitleView>(); };
   ProfileView::openTitle = toTitle;
   RankingView::openTitle = toTitle;
   ConfigModal::playTutorial = [] { Tutorial::PlayTutorial(false, [] { ViewManager::ChangeView<MainView>(); }); };
   ResultView::share = [] { ShareImages::ShareMatchResult(Progress::IsWin()); };
+  StageSelectView::shareChallenge = [] { ShareImages::ShareChallenge(); };
   // Play again after a random or bot match searches for a person again.
   ResultView::openRandomMatching = [] { MatchingDialogs::OpenRandomMatch(); };
 }

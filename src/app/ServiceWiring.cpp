@@ -19,6 +19,7 @@
 #include "platform/AppManager.h"
 #include "platform/Dev.h"
 #include "platform/Initializer.h"
+#include "platform/SharePlatform.h"
 #include "services/ApiManager.h"
 #include "services/AppEnvironment.h"
 #include "services/BadWordFilter.h"
@@ -89,7 +90,8 @@ void ShowMessage(const std::string& header, const std::string& body, std::functi
 bool OpenableAddress(const std::string& url) {
   for (const char* scheme : {"https://", "http://", "mailto:"})
     if (url.rfind(scheme, 0) == 0) return url.size() > std::char_traits<char>::length(scheme);
-  return false;
+  // The folder a shared picture went to (the share notice's button).
+  return !SharePlatform::FolderOfURL(url).empty();
 }
 
 // A real run whose frames do not wait for the network: headless over libcurl.
@@ -153,7 +155,7 @@ void AddManagers(Engine& engine, Node* managers) {
 
 void OpenURL(const std::string& url) {
   if (!OpenableAddress(url)) {
-    Debug::LogWarning("not opened (only web and mail addresses are): " + url);
+    Debug::LogWarning("not opened (only web and mail addresses and existing folders are): " + url);
     return;
   }
   if (g_headless) {

@@ -82,3 +82,48 @@ void SharePlatform::ResetForTests() {
   renderToPng = nullptr;
   setClipboardText = nullptr;
 }
+
+std::string SharePlatform::FolderURL(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : fs::absolute(fs::path(path)).lexically_normal().string()) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~' || c == '/') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
+
+std::string SharePlatform::FolderOfURL(const std::string& url) {
+  const std::string scheme = "file://";
+  if (url.rfind(scheme, 0) != 0) return "";
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string path;
+  for (std::size_t i = scheme.size(); i < url.size(); ++i) {
+    if (url[i] != '%') {
+      path += url[i];
+      continue;
+    }
+    if (i + 2 >= url.size() || digit(url[i + 1]) < 0 || digit(url[i + 2]) < 0) return "";
+    const char decoded = static_cast<char>(digit(url[i + 1]) * 16 + digit(url[i + 2]));
+    if (decoded == '\0') return "";
+    path += decoded;
+    i += 2;
+  }
+  // Only an absolute path to a folder that exists: a file would be run or
+  // opened by whatever program claims its type.
+  if (path.empty() || path.front() != '/') return "";
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return "";
+  return path;
+}

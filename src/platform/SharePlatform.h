@@ -39,6 +39,12 @@ class SharePlatform {
   // A share without a picture (a friend-room invitation): the clipboard, or
   // a text file in the pictures folder when there is no clipboard.
   static ShareOutcome ShareText(const std::string& subject, const std::string& body);
+  // The folder a share went to, as a "file://" address for the system's
+  // handler (every byte outside the unreserved set and "/" escaped).
+  static std::string FolderURL(const std::string& path);
+  // The folder of a "file://" address made by FolderURL, when that address
+  // names an existing folder; "" otherwise (nothing else is opened this way).
+  static std::string FolderOfURL(const std::string& url);
 
   static void ResetForTests();
 };

@@ -26,12 +26,24 @@
 #include "match/StatsTexts.h"
 #include "shell/Modals.h"
 #include "screens/settings/ConfigModal.h"
+#include "screens/result/ResultView.h"
+#include "screens/stageselect/StageSelectView.h"
+#include "screens/title/TitleView.h"
+#include "match/solo/SoloModeGameManager.h"
+#include "match/solo/SoloRecords.h"
+#include "match/Timer.h"
+#include "playfield/Colors.h"
+#include "puzzle/PuzzleData.h"
+#include "puzzle/PuzzleRule.h"
+#include "match/tutorial/Tutorial.h"
+#include "match/core/GameMode.h"
 #include "screens/share/ShareImages.h"
 #include "engine/DeviceInfo.h"
 #include "match/Progress.h"
 #include "match/SoloPlayDataBase.h"
 #include "platform/SharePlatform.h"
 #include "services/SaveKeys.h"
+#include "services/ServiceConfig.h"
 #include "shell/RecycledList.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
@@ -605,6 +617,198 @@ TEST_F(GameScreensTest, ChallengeInterstitialComesAtTheFirstNewAnswerAfterSixtyS
   EXPECT_EQ(stages, 4);
 }
 
+// The advert moments as the screens reach them.
+struct AdMomentsTest : GameScreensTest {
+  void SetUp() override {
+    GameScreensTest::SetUp();
+    PushTimer::ResetForTests();
+    Tutorial::FinishTutorial();  // the title stays the title
+    savedResultMain = ResultView::openMainView;
+    savedStageMain = StageSelectView::openMainView;
+    ResultView::openMainView = [this] { ++mainViews; };
+    StageSelectView::openMainView = [this] { ++mainViews; };
+  }
+  void TearDown() override {
+    ResultView::openMainView = savedResultMain;
+    StageSelectView::openMainView = savedStageMain;
+    GameMode::ResetForTests();
+    SoloPlayDataBase::ResetForTests();
+    GameScreensTest::TearDown();
+  }
+  HouseAdClient* Ads() const { return static_cast<HouseAdClient*>(AdManager::Instance()->primary); }
+  // Waits out the interstitial's delay and closes it.
+  void CloseTheInterstitial() {
+    ASSERT_TRUE(Ads()->Interstitial());
+    Run(3.2);
+    Ads()->CloseInterstitial();
+    Run(0.2);
+    EXPECT_FALSE(Ads()->Interstitial());
+  }
+  // The stage select with its ranking answered.
+  StageSelectView* OpenStages() {
+    ViewManager::ChangeView<StageSelectView>();
+    Run(0.3);
+    if (!transport.waiting.empty()) transport.Answer(200, R"({"users":[]})");
+    Run(1.0);
+    return dynamic_cast<StageSelectView*>(ViewManager::CurrentView());
+  }
+  StageCell* CellOf(StageSelectView* view, int level) {
+    for (int i = 0; i < static_cast<int>(view->StageCellList.size()); ++i)
+      if (view->StageCellList[static_cast<std::size_t>(i)].level == level)
+        if (Node* row = view->stageList->RowFor(i)) return row->GetComponent<StageCell>();
+    return nullptr;
+  }
+  std::function<void()> savedResultMain, savedStageMain;
+  int mainViews = 0;
+};
+
+TEST_F(AdMomentsTest, EveryResultButtonShowsTheInterstitialBeforeItsWayAndClearsTheReservation) {
+  // The title button and the review button, each after a match that reserved one.
+  const struct {
+    const char* name;
+    Button* ResultView::*button;
+  } buttons[] = {{"to title", &ResultView::toTitleViewButton}, {"review", &ResultView::reviewButton}};
+  for (const auto& c : buttons) {
+    SCOPED_TRACE(c.name);
+    GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
+    AdScheduler::OnMatchScreenOpened();
+    ViewManager::ChangeView<ResultView>();
+    Run(1.5);
+    auto* result = dynamic_cast<ResultView*>(ViewManager::CurrentView());
+    ASSERT_TRUE(result);
+    const int before = mainViews;
+    (result->*c.button)->Press();
+    Run(0.2);
+    // The advert is on; the player's choice waits for it.
+    EXPECT_EQ(ViewManager::CurrentView(), result);
+    EXPECT_EQ(mainViews, before);
+    CloseTheInterstitial();
+    EXPECT_FALSE(AdScheduler::IsInterstitialReserved());
+    if (c.button == &ResultView::reviewButton) {
+      EXPECT_EQ(mainViews, before + 1);
+      EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::RandomReviewMode));
+    } else {
+      Run(1.0);
+      EXPECT_NE(dynamic_cast<TitleView*>(ViewManager::CurrentView()), nullptr);
+    }
+  }
+  // Without a reservation the result's buttons still show one.
+  GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
+  ViewManager::ChangeView<ResultView>();
+  Run(1.5);
+  auto* result = dynamic_cast<ResultView*>(ViewManager::CurrentView());
+  ASSERT_TRUE(result);
+  result->playAgainButton->Press();
+  Run(0.2);
+  EXPECT_FALSE(result->IsMatching());
+  CloseTheInterstitial();
+  EXPECT_TRUE(result->IsMatching()) << "play again searches for a match after the advert";
+  EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::RandomMatchMode));
+}
+
+TEST_F(AdMomentsTest, AStageTapShowsTheReservedInterstitialThenStartsTheStageAndItsTimer) {
+  SoloRecords::ResetForTests();
+  auto* stages = OpenStages();
+  ASSERT_TRUE(stages);
+  // No reservation: the stage starts at once, and its time with it.
+  StageCell* one = CellOf(stages, 1);
+  ASSERT_TRUE(one);
+  one->StageSelectButton->Press();
+  Run(0.2);
+  EXPECT_FALSE(Ads()->Interstitial());
+  EXPECT_EQ(mainViews, 1);
+  EXPECT_TRUE(AdScheduler::HasTimerStarted());
+  // Back on the stage select (the stage was left): the time is not counted.
+  AdScheduler::SetChallengeTime(10);
+  Run(4.0);
+  stages = OpenStages();
+  ASSERT_TRUE(stages);
+  EXPECT_FALSE(AdScheduler::HasTimerStarted());
+  EXPECT_EQ(AdScheduler::ChallengeTime(), 10);
+
+  // A reservation left by an interrupted advert: first the advert, then the stage.
+  AdScheduler::ReserveChallengeInterstitial();
+  Run(1.1);
+  CellOf(stages, 1)->StageSelectButton->Press();
+  Run(0.2);
+  EXPECT_FALSE(AdScheduler::IsChallengeInterstitialReserved());
+  EXPECT_EQ(mainViews, 1);
+  EXPECT_FALSE(AdScheduler::HasTimerStarted()) << "the advert's time is not stage time";
+  CloseTheInterstitial();
+  EXPECT_EQ(mainViews, 2);
+  EXPECT_TRUE(AdScheduler::HasTimerStarted());
+  EXPECT_EQ(SoloPlayDataBase::TriedLevel, 1);
+  EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::SoloPlayMode));
+}
+
+TEST_F(AdMomentsTest, AClearedStageCountsItsTimeAndANewAnswerPastTheLimitShowsTheAdvertBeforeTheDialog) {
+  ASSERT_TRUE(SoloModeGameManager::openStageClearModal);
+  Node holder("Solo");
+  auto* solo = holder.AddComponent<SoloModeGameManager>();
+  const struct {
+    const char* name;
+    int before;
+    double played;
+    bool isNew;
+    bool advert;
+    int after;
+  } cases[] = {
+      {"59 s and a new answer", 57, 2.2, true, false, 59},
+      {"an answer found before, over the limit", 59, 3.1, false, false, 62},
+      {"60 s and a new answer", 58, 2.1, true, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModalManager::CloseAll();
+    Run(0.6);
+    AdScheduler::SetChallengeTime(c.before);
+    AdScheduler::StartChallengeTimer();
+    Run(c.played);
+    StageClearResult result;
+    result.isNewAnswer = c.isNew;
+    result.foundCount = 1;
+    SoloModeGameManager::openStageClearModal(result, *solo);
+    Run(0.5);
+    EXPECT_EQ(AdScheduler::ChallengeTime(), c.after);
+    EXPECT_EQ(Ads()->Interstitial() != nullptr, c.advert);
+    EXPECT_EQ(Find<SoloModeStageClearModal>() != nullptr, !c.advert);
+    if (c.advert) {
+      EXPECT_TRUE(AdScheduler::IsChallengeInterstitialReserved()) << "kept while the advert is on";
+      CloseTheInterstitial();
+      Run(0.5);
+      EXPECT_TRUE(Find<SoloModeStageClearModal>());
+      EXPECT_FALSE(AdScheduler::IsChallengeInterstitialReserved());
+    }
+  }
+}
+
+TEST_F(AdMomentsTest, TheStageClearDialogsShareButtonSharesTheChallengePicture) {
+  fs::path pictures = folder / "pictures";
+  fs::create_directories(pictures);
+  ::setenv("XDG_PICTURES_DIR", pictures.string().c_str(), 1);
+  Node holder("Solo");
+  auto* solo = holder.AddComponent<SoloModeGameManager>();
+  SoloPlayDataBase::SetTriedLevel(3);
+  StageClearResult second;
+  second.isNewAnswer = second.isSecondAnswer = true;
+  second.foundCount = 2;
+  SoloModeGameManager::openStageClearModal(second, *solo);
+  Run(0.5);
+  auto* clear = Find<SoloModeStageClearModal>();
+  ASSERT_TRUE(clear);
+  ASSERT_TRUE(clear->shareButton->GetNode()->ActiveInHierarchy());
+  clear->shareButton->Press();
+  Run(0.6);
+  auto* notice = Find<ConfirmModal>();
+  ASSERT_TRUE(notice) << "the share button made and saved the picture";
+  EXPECT_EQ(notice->headerLabel->GetText(), Str::Shared.Get());
+  bool shared = false;
+  for (const auto& line : AnalyticsLines())
+    shared |= line["event"] == "share" && line["parameters"]["content_type"] == "challenge" &&
+              line["parameters"]["item_id"] == "3";
+  EXPECT_TRUE(shared);
+}
+
 TEST(AdEventsStep, WithoutANetworkTheContinuationRunsAtOnce) {
   AdEvents::ResetForTests();
   int continued = 0;
@@ -687,6 +891,36 @@ TEST_F(GameScreensTest, SettingsShowTheIdAndVersionAndEveryButtonLeadsSomewhere)
   EXPECT_FALSE(ModalManager::IsOpened());
 }
 
+TEST_F(GameScreensTest, SettingsCloseByTheirBackgroundAndTheStoreReviewOpensTheStore) {
+  auto* m = ModalManager::Open<ConfigModal>();
+  ASSERT_TRUE(m);
+  Run(0.5);
+  ASSERT_TRUE(m->background);
+  m->background->Press();
+  Run(0.6);
+  EXPECT_FALSE(ModalManager::IsOpened());
+
+  // Accepting the review question hands the store's address to the system.
+  const ServiceConfigValues saved = ServiceConfig::Values();
+  ServiceConfigValues stores = saved;
+  stores.appStoreUrl = "https://apps.example.invalid/app/brickfield";
+  stores.googlePlayUrl = "https://play.example.invalid/store/apps/brickfield";
+  ServiceConfig::Set(stores);
+  std::vector<std::string> log;
+  Debug::SetSink([&](LogLevel, const std::string& line) { log.push_back(line); });
+  Review::RequestReview();
+  Run(0.5);
+  auto* confirm = Find<ConfirmModal>();
+  ASSERT_TRUE(confirm);
+  confirm->acceptButton->Press();
+  Run(0.6);
+  Debug::SetSink(nullptr);
+  const std::string page = Review::ReviewPageURL();
+  ServiceConfig::Set(saved);
+  EXPECT_TRUE(page == stores.googlePlayUrl || page == stores.appStoreUrl + "?mt=8&action=write-review") << page;
+  EXPECT_NE(std::find(log.begin(), log.end(), "open " + page), log.end());
+}
+
 TEST_F(GameScreensTest, SettingsWithoutARecordShowADash) {
   User::Self.reset();
   auto* m = ModalManager::Open<ConfigModal>();
@@ -737,10 +971,12 @@ TEST_F(GameScreensTest, MatchResultPictureIsSavedWithItsTextAndTheNoticeSaysWher
   std::string first;
   std::getline(text, first);
   EXPECT_EQ(first, "ブリフィ(BRICK FIELD) Match Result");
-  auto* notice = Find<MessageModal>();
+  auto* notice = Find<ConfirmModal>();
   ASSERT_TRUE(notice);
   EXPECT_NE(notice->bodyLabel->GetText().find(saved.string()), std::string::npos);
+  EXPECT_EQ(notice->acceptButtonLabel->GetText(), Str::OpenFolder.Get());
   fs::copy_file(saved, ShotDir() / "share-result.png", fs::copy_options::overwrite_existing);
+  Shot("share-notice");
   bool shareEvent = false;
   for (const auto& line : AnalyticsLines())
     shareEvent |= line["event"] == "share" && line["parameters"]["content_type"] == "match_result";
@@ -749,8 +985,9 @@ TEST_F(GameScreensTest, MatchResultPictureIsSavedWithItsTextAndTheNoticeSaysWher
   // Without a sudden death its slot is invisible; a streak of 0 leaves no text.
   Progress::mySuddenDeathStatus = Progress::opponentSuddenDeathStatus = S::NotYet;
   User::Self->stats.winningStreak = 0;
-  notice->closeButton->Press();
+  notice->denyButton->Press();
   Run(0.5);
+  EXPECT_FALSE(ModalManager::IsOpened());
   image = ShareImages::ShareMatchResult(false);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->myScore[5]->color.a, 0.0f);
@@ -760,6 +997,37 @@ TEST_F(GameScreensTest, MatchResultPictureIsSavedWithItsTextAndTheNoticeSaysWher
   Run(0.5);
   ASSERT_TRUE(image->outcome.saved);
   EXPECT_NE(image->outcome.picturePath, saved.string()) << "an earlier picture is never overwritten";
+
+  // The notice's button hands the folder to the system's handler.
+  std::vector<std::string> log;
+  Debug::SetSink([&](LogLevel, const std::string& line) { log.push_back(line); });
+  notice = Find<ConfirmModal>();
+  ASSERT_TRUE(notice);
+  notice->acceptButton->Press();
+  Run(0.6);
+  Debug::SetSink(nullptr);
+  EXPECT_FALSE(ModalManager::IsOpened());
+  EXPECT_NE(std::find(log.begin(), log.end(), "open " + SharePlatform::FolderURL(pictures.string())), log.end());
+}
+
+TEST_F(GameScreensTest, OnlyAnExistingFolderIsOpenedThroughItsAddress) {
+  struct {
+    fs::path root;
+    const fs::path& Path() const { return root; }
+  } temp{fs::absolute(folder)};
+  fs::path spaced = temp.Path() / "my pictures";
+  fs::create_directories(spaced);
+  const std::string url = SharePlatform::FolderURL(spaced.string());
+  EXPECT_EQ(url, "file://" + temp.Path().string() + "/my%20pictures");
+  EXPECT_EQ(SharePlatform::FolderOfURL(url), spaced.string());
+  std::ofstream(temp.Path() / "run.sh") << "#!/bin/sh\n";
+  const std::string refused[] = {
+      SharePlatform::FolderURL((temp.Path() / "run.sh").string()),  // a file, not a folder
+      SharePlatform::FolderURL((temp.Path() / "missing").string()),
+      "file://relative/path", "file://" + temp.Path().string() + "%00/x", "file://%zz", "file://",
+      "https://example.invalid/", "/" + temp.Path().string(),
+  };
+  for (const auto& u : refused) EXPECT_EQ(SharePlatform::FolderOfURL(u), "") << u;
 }
 
 TEST_F(GameScreensTest, ChallengePictureNamesTheStageTriedWhenItWasMade) {
@@ -767,9 +1035,40 @@ TEST_F(GameScreensTest, ChallengePictureNamesTheStageTriedWhenItWasMade) {
   fs::create_directories(pictures);
   ::setenv("XDG_PICTURES_DIR", pictures.string().c_str(), 1);
   SoloPlayDataBase::SetTriedLevel(17);
+  // Stage 17 solved on the field with its first answer.
+  SoloPlayDataBase::SetCurrentPuzzleData(17, 20261221);
+  SoloPlayDataBase::InitTempAnswer();
+  const PuzzleData& puzzle = *PuzzleData::CurrentPuzzleData;
+  int blocks = 0, covered = 0;
+  for (std::size_t i = 0; i < puzzle.PiecePackage.size(); ++i) {
+    const Piece& piece = *puzzle.PiecePackage[i];
+    blocks += piece.blockNumber;
+    if (piece.Answers.empty() || piece.Answers[0].IsUnused()) continue;
+    const Answer& a = piece.Answers[0];
+    for (Cell cell : CoveredCells(piece, a.direction, a.x, a.y)) {
+      SoloPlayDataBase::AddTempAnswerNumber(static_cast<int>(i), cell.y, cell.x);
+      ++covered;
+    }
+  }
+  ASSERT_GT(covered, 0);
   ChallengeShareImage* image = ShareImages::ShareChallenge();
   ASSERT_TRUE(image);
   SoloPlayDataBase::SetTriedLevel(18);
+  // Every piece of the stage below the field, each block of it drawn.
+  ASSERT_TRUE(image->pieceArea);
+  EXPECT_TRUE(image->pieceArea->ActiveInHierarchy());
+  EXPECT_EQ(static_cast<int>(image->pieceArea->Children().size()), blocks);
+  int pieceCells = 0, fieldCells = 0;
+  for (auto& child : image->field->Children()) {
+    ++fieldCells;
+    for (std::size_t i = 0; i < puzzle.PiecePackage.size(); ++i)
+      if (child->GetComponent<Image>() && child->GetComponent<Image>()->color == Colors::GetPieceColor(static_cast<int>(i))) {
+        ++pieceCells;
+        break;
+      }
+  }
+  EXPECT_EQ(pieceCells, covered);
+  EXPECT_EQ(fieldCells, covered) << "a solved field is covered";
   EXPECT_EQ(image->stageNumberLabel->GetText(), "Stage 17");
   EXPECT_EQ(image->weeklyPointLabel->GetText(), "340 pt");
   EXPECT_EQ(image->totalPointLabel->GetText(), "5120 pt");
@@ -779,7 +1078,8 @@ TEST_F(GameScreensTest, ChallengePictureNamesTheStageTriedWhenItWasMade) {
   ASSERT_TRUE(image->outcome.saved) << image->outcome.error;
   EXPECT_EQ(PngSize(image->outcome.picturePath), (std::pair<int, int>{1419, 800}));
   fs::copy_file(image->outcome.picturePath, ShotDir() / "share-challenge.png", fs::copy_options::overwrite_existing);
-  SoloPlayDataBase::SetTriedLevel(0);
+  SoloPlayDataBase::ResetForTests();
+  PuzzleData::ResetForTests();
 }
 
 TEST_F(GameScreensTest, AnInvitationTextGoesToTheClipboardOrBesideThePictures) {
@@ -795,6 +1095,9 @@ TEST_F(GameScreensTest, AnInvitationTextGoesToTheClipboardOrBesideThePictures) {
   ShareOutcome on = ShareImages::ShareText("Room 1234", "Join me");
   EXPECT_TRUE(on.clipboard);
   EXPECT_EQ(clipboard, "Room 1234\nJoin me");
+  Run(0.5);
+  EXPECT_TRUE(Find<MessageModal>()) << "only the clipboard: no folder to open";
+  EXPECT_FALSE(Find<ConfirmModal>());
   ModalManager::CloseAll();
   Run(0.5);
   SharePlatform::setClipboardText = [](const std::string&) { return false; };
@@ -803,9 +1106,10 @@ TEST_F(GameScreensTest, AnInvitationTextGoesToTheClipboardOrBesideThePictures) {
   ASSERT_TRUE(off.saved);
   EXPECT_EQ(fs::path(off.textPath).parent_path(), pictures);
   Run(0.5);
-  auto* notice = Find<MessageModal>();
+  auto* notice = Find<ConfirmModal>();
   ASSERT_TRUE(notice);
   EXPECT_NE(notice->bodyLabel->GetText().find(off.textPath), std::string::npos);
+  EXPECT_EQ(notice->acceptButtonLabel->GetText(), Str::OpenFolder.Get());
 }
 
 TEST_F(GameScreensTest, StoreReviewIsAskedOnceWhateverTheAnswer) {

@@ -13,7 +13,9 @@
 #include "match/core/GameManager.h"
 #include "match/core/GameMode.h"
 #include "match/tutorial/Tutorial.h"
+#include "platform/AdManager.h"
 #include "playfield/Block.h"
+#include "screens/ads/HouseAdClient.h"
 #include "playfield/StageManager.h"
 #include "puzzle/PuzzleData.h"
 #include "screens/main/MainView.h"
@@ -116,6 +118,12 @@ TEST_F(SinglePlayerFlowTest, TitleStagesStageResultTitle) {
   EXPECT_FALSE(ScriptState::Has("stageSelect"));
   EXPECT_EQ(ScriptState::Collect()["result"]["level"], 3);
   Press(result->toTitleViewButton);
+  // The interstitial comes first; it may be closed after its delay.
+  auto* ads = static_cast<HouseAdClient*>(AdManager::Instance()->primary);
+  ASSERT_TRUE(ads->Interstitial());
+  Run(3.0);
+  ads->CloseInterstitial();
+  Run(1.2);
   EXPECT_NE(Current<TitleView>(), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Resources.h"
 #include "engine/Text.h"
 #include "engine/Toggle.h"
+#include "engine/headless/ScriptState.h"
 #include "match/CharacterID.h"
 #include "platform/AdEvents.h"
 #include "platform/AnalyticsManager.h"
@@ -25,6 +26,8 @@
 std::function<void()> ProfileView::openTitle;
 
 namespace {
+// The screen whose state a script sees.
+const void* g_stateOwner = nullptr;
 
 const Theme& T() { return Theme::Current(); }
 
@@ -157,6 +160,24 @@ void ProfileView::Initialize() {
       });
   };
   Update();
+  // What a script sees of the profile being edited.
+  g_stateOwner = this;
+  ScriptState::Set("profile", [this] {
+    const User* u = User::Self ? &*User::Self : nullptr;
+    return nlohmann::json{{"icon_id", u ? u->icon_id : ""},
+                          {"boardID", u ? u->boardID : 0},
+                          {"nickname", u ? u->nickname : User::DefaultNickname},
+                          {"seText", u ? u->seText : User::DefaultSEText},
+                          {"seMode", u ? u->seMode : 0},
+                          {"character", kompanNameLabel ? kompanNameLabel->GetText() : ""},
+                          {"board", boardNameLabel ? boardNameLabel->GetText() : ""},
+                          {"name", nameLabel ? nameLabel->GetText() : ""}};
+  });
+}
+
+void ProfileView::OnDestroy() {
+  // A newer copy of this screen may have taken the key over already.
+  if (g_stateOwner == this) ScriptState::Remove("profile");
 }
 
 bool ProfileView::OnBack() {

@@ -48,12 +48,14 @@ class ProfileView : public BaseView {
   // Where the back button leads (the title screen, set by the app).
   static std::function<void()> openTitle;
   static std::unique_ptr<Node> Build();
-  // The title screen's profile button: reports the choice, then opens the screen.
+  // The launcher's profile entry: reports the choice, then opens the screen
+  // (the title screen reports its own button and only changes the view).
   static void Open();
 
   void Initialize() override;
   bool OnBack() override;
   void Update() override;
+  void OnDestroy() override;
   void UpdateNameLabel();
   // What the edit of each field does when it ends (the field's onEndEdit).
   void OnNameEdited(const std::string& typed);

@@ -7,6 +7,7 @@
 #include "engine/Node.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
+#include "engine/headless/ScriptState.h"
 #include "match/CharacterID.h"
 #include "platform/AnalyticsManager.h"
 #include "services/NetworkErrorInfo.h"
@@ -22,6 +23,11 @@
 
 std::function<void()> RankingView::openTitle;
 std::function<double()> RankingView::secondsSinceOpen;
+
+namespace {
+// The screen whose state a script sees.
+const void* g_stateOwner = nullptr;
+}  // namespace
 
 namespace {
 
@@ -146,6 +152,26 @@ void RankingView::Initialize() {
   StartTimer();
   UpdateAllButtonsImage(RankingType::Rating);
   ShowRanking(RankingType::Rating);
+  // What a script sees of the ranking on screen.
+  g_stateOwner = this;
+  ScriptState::Set("ranking", [this] {
+    static const char* names[] = {"Level", "Rating", "Weekly", "Total"};
+    const bool shownTerm = termLabel && termLabel->GetNode()->ActiveInHierarchy();
+    return nlohmann::json{
+        {"shown", hasShown},
+        {"type", names[static_cast<int>(shownType)]},
+        {"entries", rankingData.UsersCount()},
+        {"rows", rankingCellList ? rankingCellList->Count() : 0},
+        {"selfRank", selfOrderCell && selfOrderCell->rankLabel ? selfOrderCell->rankLabel->GetText() : ""},
+        {"selfStatus", selfOrderCell && selfOrderCell->statusLabel ? selfOrderCell->statusLabel->GetText() : ""},
+        {"maintenance", maintenanceLabel && maintenanceLabel->GetNode()->ActiveInHierarchy()},
+        {"term", shownTerm ? termLabel->GetText() : ""}};
+  });
+}
+
+void RankingView::OnDestroy() {
+  // A newer copy of this screen may have taken the key over already.
+  if (g_stateOwner == this) ScriptState::Remove("ranking");
 }
 
 bool RankingView::OnBack() {

@@ -69,10 +69,12 @@ class RankingView : public BaseView {
   static std::function<double()> secondsSinceOpen;
 
   static std::unique_ptr<Node> Build();
-  // The title screen's ranking button: reports the choice, then opens the screen.
+  // The launcher's ranking entry: reports the choice, then opens the screen
+  // (the title screen reports its own button and only changes the view).
   static void Open();
   void Initialize() override;
   bool OnBack() override;
+  void OnDestroy() override;
 
   void Get(std::function<void(RankingType)> onFinish, RankingType rankingType);
   void CreateRankingCells(RankingType rankingType);

@@ -21,6 +21,7 @@
 #include "online/RoomManager.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"
+#include "services/AdScheduler.h"
 #include "services/Level.h"
 #include "services/User.h"
 #include "shell/AudioManager.h"
@@ -335,7 +336,12 @@ void ResultView::Initialize() {
     b->onClick += [this, action] {
       if (!PushTimer::TryPush()) return;
       PlaySoundEffect(Const::SE::ClickButton);
-      (this->*action)();
+      // Every way on from the result passes the interstitial first; the
+      // reservation the match made is cleared before the player's choice runs.
+      std::weak_ptr<const int> life = LifeToken();
+      AdScheduler::RunResultInterstitial([this, life, action] {
+        if (!life.expired()) (this->*action)();
+      });
     };
   };
   guarded(toTitleViewButton, &ResultView::ToTitle);

@@ -49,13 +49,23 @@ Ui::Element Info(std::string name, const Phrase& caption, Text*& value) {
   }).Height(T().settings.infoHeight);
 }
 
+// A long value (the user ID, 36 characters) under its caption, across the dialog's width.
+Ui::Element InfoBelow(std::string name, const Phrase& caption, Text*& value) {
+  return Ui::Column(std::move(name), {
+      Ui::Label("Caption", caption).Font(T().font.small).TextColor(T().color.muted).Align(TextAnchor::MiddleLeft)
+          .Height(T().settings.infoHeight),
+      Ui::Label("Value", "").Font(T().font.small).Align(TextAnchor::MiddleLeft).Height(T().settings.infoHeight)
+          .Bind(value),
+  }).Height(2 * T().settings.infoHeight);
+}
+
 }  // namespace
 
 std::unique_ptr<Node> ConfigModal::Build() {
   auto [root, m] = Ui::Screen<ConfigModal>("ConfigModal");
   std::vector<Ui::Element> rows = {
       Ui::Label("Header", Str::Settings).Font(T().font.title).Height(T().size.dialogHeaderHeight),
-      Info("UserID", Str::UserIdLabel, m->idLabel),
+      InfoBelow("UserID", Str::UserIdLabel, m->idLabel),
       Info("Version", Str::VersionLabel, m->versionLabel),
       Wide("Tutorial", Str::Tutorial, m->tutorialButton),
       Wide("Terms", Str::Terms, m->termsOfServiceButton),

@@ -60,8 +60,21 @@ const char* StatusMark(Progress::ProgressStatus s) {
   }
 }
 
-Ui::Element Picture(std::string name, Image*& bound) {
-  return Ui::Image(std::move(name), Color::White()).Size(T().share.character).Bind(bound)
+// The share notice's other outcomes (the picture with its text in a file,
+// and a text shared alone).
+const Phrase kSavedWithTextFile{"画像と文章を保存しました。\n\n{0}", "The picture and its text were saved.\n\n{0}"};
+const Phrase kTextOnClipboard{"文章をクリップボードにコピーしました。", "The text was copied to the clipboard."};
+const Phrase kTextSaved{"文章を保存しました。\n\n{0}", "The text was saved.\n\n{0}"};
+
+// The challenge picture: the field's side, the strip of pieces below, a
+// field cell in drawing units and the largest a piece is drawn (of a cell).
+constexpr float kFieldSide = 480;
+constexpr float kPieceStripHeight = 170;
+constexpr float kCell = 125;
+constexpr float kMaxPieceScale = 0.4f;
+
+Ui::Element Picture(std::string name, Image*& bound, Vec2 size = T().share.character) {
+  return Ui::Image(std::move(name), Color::White()).Size(size).Bind(bound)
       .With([](Node* n) { n->GetComponent<Image>()->preserveAspect = true; });
 }
 
@@ -149,16 +162,23 @@ std::unique_ptr<Node> ResultShareImage::Build() {
     std::vector<Ui::Element> row{Ui::Label("Name", "").Font(t.font.title).TextColor(t.color.white)
                                      .Align(TextAnchor::MiddleLeft).SingleLine().Flex().Bind(nameLabel)};
     for (std::size_t i = 0; i < 6; ++i) {
+      // The sudden death stands apart from the five puzzles.
+      if (i == 5) row.push_back(Ui::Spacer(t.space.section));
       row.push_back(Ui::Stack("Mark" + std::to_string(i), {
           Ui::Label("Text", "").Font(t.font.title).TextColor(t.color.white).Bind(texts[i]),
       }).Size(t.share.scoreMark).Background(t.color.muted).Bind(images[i]));
     }
     return Ui::Row(std::move(name), std::move(row)).Height(t.share.scoreMark.y).Spacing(t.space.grid);
   };
+  // The score board's height, and what is left above it for the pictures and names.
+  const float edge = t.space.section;
+  const float scores = 2 * t.share.scoreMark.y + 3 * edge;
+  const float top = t.share.picture.y - 2 * edge - edge - scores;
+  const float side = std::min(t.share.character.y, top - t.size.dialogHeaderHeight);
   Ui::Fill(root.get(), Ui::Column("ResultShareImage", {
       Ui::Row("Top", {
           Ui::Column("Me", {
-              Picture("Kompan", m->kompan),
+              Picture("Kompan", m->kompan, {side, side}),
               Ui::Label("Name", "").Font(t.font.title).TextColor(t.color.white).Height(t.size.dialogHeaderHeight)
                   .SingleLine().Bind(m->myNameLabel),
           }).Width(t.share.character.x + 40),
@@ -171,15 +191,15 @@ std::unique_ptr<Node> ResultShareImage::Build() {
                   .Bind(m->winningStreakLabel),
           }).Flex().Spacing(t.space.row),
           Ui::Column("Opponent", {
-              Picture("OppBro", m->oppBro),
+              Picture("OppBro", m->oppBro, {side, side}),
               Ui::Label("Name", "").Font(t.font.title).TextColor(t.color.white).Height(t.size.dialogHeaderHeight)
                   .SingleLine().Bind(m->oppNameLabel),
           }).Width(t.share.character.x + 40),
-      }).Height(t.share.character.y + t.size.dialogHeaderHeight).Spacing(t.space.section),
+      }).Height(top).Spacing(edge),
       Ui::Column("Scores", {
           marks("MyScore", m->myScore, m->myScoreMarks, m->myNameLabelInScoreBoard),
           marks("OppScore", m->oppScore, m->oppScoreMarks, m->oppNameLabelInScoreBoard),
-      }).Height(2 * t.share.scoreMark.y + 3 * t.space.section).Spacing(t.space.section).Padding(t.space.section)
+      }).Height(scores).Spacing(edge).Padding(edge)
         .Background(Color{1, 1, 1, 0.12f}),
   }).Padding(t.space.section).Spacing(t.space.section).Background(t.share.frame));
   return std::move(root);
@@ -226,10 +246,14 @@ std::unique_ptr<Node> ChallengeShareImage::Build() {
     return Ui::Label(std::move(name), "").Font(font).TextColor(t.color.white).Height(font * 1.6f)
         .Align(TextAnchor::MiddleLeft).SingleLine().Bind(bound);
   };
+  const float edge = t.space.section;
+  const Vec2 strip{t.share.picture.x - 2 * edge, kPieceStripHeight};
   Ui::Fill(root.get(), Ui::Stack("ChallengeShareImage", {
       Ui::Image("Background", t.share.frame).Bind(m->background),
       Ui::Image("Skin", Color::White()).Active(false).Bind(m->background_skin),
       Ui::Image("Shader", Color{0, 0, 0, 0.35f}).Bind(m->background_shader),
+      Ui::Stack("Pieces", {}).Size(strip).Place(Ui::Anchor::Bottom, {0, edge}).Background(Color{1, 1, 1, 0.12f})
+          .Bind(m->pieceArea),
       Ui::Row("Content", {
           Ui::Column("Me", {
               Picture("Kompan", m->kompan),
@@ -244,8 +268,8 @@ std::unique_ptr<Node> ChallengeShareImage::Build() {
               Ui::Label("Term", "").Font(t.font.small).TextColor(t.color.white).Height(3 * t.font.small * 1.3f)
                   .Align(TextAnchor::MiddleLeft).Bind(m->termLabel),
           }).Flex().Spacing(t.space.row),
-          Ui::Stack("Field", {}).Size({480, 480}).Bind(m->field),
-      }).Padding(t.space.section).Spacing(t.space.section),
+          Ui::Stack("Field", {}).Size({kFieldSide, kFieldSide}).Bind(m->field),
+      }).Padding({edge, edge, edge, 2 * edge + kPieceStripHeight}).Spacing(edge),
   }));
   return std::move(root);
 }
@@ -279,27 +303,63 @@ void ChallengeShareImage::SetValue() {
     background_skin->SetSprite(skin);
     background_skin->GetNode()->SetActive(skin != nullptr);
   }
-  // The solved field, drawn as its cells in the board's colours.
-  if (field) field->SetActive(PuzzleData::CurrentPuzzleData != nullptr);
-  if (field && PuzzleData::CurrentPuzzleData) {
-    const PuzzleData& puzzle = *PuzzleData::CurrentPuzzleData;
-    int rows = puzzle.RowCount, cols = puzzle.ColCount;
-    if (rows > 0 && cols > 0 && puzzle.PanelTypeTable && puzzle.BombDistributionTable) {
-      Vec2 size = field->Size();
-      float cell = std::min((size.x - 20) / static_cast<float>(cols), (size.y - 20) / static_cast<float>(rows));
-      for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-          if (!(*puzzle.PanelTypeTable)(r, c)) continue;  // not part of the field
-          bool mine = (*puzzle.BombDistributionTable)(r, c) == 0;
-          Color color = mine ? Colors::MineColor(board) : Colors::ChangeColorCodeToColor(board.HeaderColor);
-          Vec2 at{(static_cast<float>(c) - (cols - 1) / 2.0f) * cell,
-                  ((rows - 1) / 2.0f - static_cast<float>(r)) * cell};
-          Ui::Add(field, Ui::Image("Cell", color).Size({cell - 4, cell - 4}).Place(Ui::Anchor::Center, at));
-        }
-      }
-    }
+  const PuzzleData* puzzle = PuzzleData::CurrentPuzzleData.get();
+  if (field) field->SetActive(puzzle != nullptr);
+  if (pieceArea) pieceArea->SetActive(puzzle != nullptr && !puzzle->PiecePackage.empty());
+  if (puzzle) {
+    DrawField(*puzzle, board);
+    DrawPieces(*puzzle);
   }
   SetText(ContentType::Challenge);
+}
+
+void ChallengeShareImage::DrawField(const PuzzleData& puzzle, const Board& board) {
+  // The solved field: each cell in the colour of the piece on it, with its
+  // number or mine, as the player left it.
+  const int rows = puzzle.RowCount, cols = puzzle.ColCount;
+  if (!field || rows <= 0 || cols <= 0 || !puzzle.PanelTypeTable || !puzzle.BombDistributionTable) return;
+  const Vec2 size = field->Size();
+  const float cell = std::min((size.x - 20) / static_cast<float>(cols), (size.y - 20) / static_cast<float>(rows));
+  const IntTable& placed = SoloPlayDataBase::s_currentAnswerMap;
+  const Color open = Colors::ChangeColorCodeToColor(board.HeaderColor);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (!(*puzzle.PanelTypeTable)(r, c)) continue;  // not part of the field
+      const int value = (*puzzle.BombDistributionTable)(r, c);
+      const int piece = placed.Contains(c, r) ? placed(c, r) : -1;
+      const Color color = piece >= 0 ? Colors::GetPieceColor(piece) : value == 0 ? Colors::MineColor(board) : open;
+      const Vec2 at{(static_cast<float>(c) - (cols - 1) / 2.0f) * cell, ((rows - 1) / 2.0f - static_cast<float>(r)) * cell};
+      Ui::Add(field, Ui::Stack("Cell", {
+          Ui::Label("Number", value <= 0 ? "●" : std::to_string(value)).Font(cell * 0.5f)
+              .TextColor(Colors::TextColorOn(board, board.HeaderColor)),
+      }).Size({cell - 4, cell - 4}).Place(Ui::Anchor::Center, at).Background(color));
+    }
+  }
+}
+
+void ChallengeShareImage::DrawPieces(const PuzzleData& puzzle) {
+  // Every piece of the stage (decoys too) in its own slot, unturned, in its
+  // colour: each as large as its slot allows, never above 0.4 of a field cell.
+  if (!pieceArea) return;
+  const int count = static_cast<int>(puzzle.PiecePackage.size());
+  if (count == 0) return;
+  const Vec2 area = pieceArea->Size();
+  const float slot = (area.x - 20) / static_cast<float>(count);
+  for (int i = 0; i < count; ++i) {
+    const PiecePtr& piece = puzzle.PiecePackage[static_cast<std::size_t>(i)];
+    if (!piece) continue;
+    const int wide = piece->MaxX() - piece->MinX() + 1;
+    const int high = piece->MaxY() - piece->MinY() + 1;
+    const float cell = std::min({kCell * kMaxPieceScale, (slot - 10) / static_cast<float>(wide),
+                                 (area.y - 20) / static_cast<float>(high)});
+    const float cx = -area.x / 2 + 10 + slot * (static_cast<float>(i) + 0.5f);
+    const float midX = (piece->MaxX() + piece->MinX()) / 2.0f, midY = (piece->MaxY() + piece->MinY()) / 2.0f;
+    for (const Cell& b : piece->blocks) {
+      const Vec2 at{cx + (static_cast<float>(b.x) - midX) * cell, (static_cast<float>(b.y) - midY) * cell};
+      Ui::Add(pieceArea, Ui::Image("Block", Colors::GetPieceColor(i)).Size({cell - 3, cell - 3})
+                             .Place(Ui::Anchor::Center, at));
+    }
+  }
 }
 
 // --- Entry points -----------------------------------------------------------------------
@@ -311,19 +371,40 @@ std::string CharacterPicture(const std::string& icon_id, const char* mood) {
   return "Characters/" + id + "/" + mood;
 }
 
+std::string SharedFolder(const ShareOutcome& outcome) {
+  const std::string& file = !outcome.picturePath.empty() ? outcome.picturePath : outcome.textPath;
+  return file.empty() ? "" : std::filesystem::path(file).parent_path().string();
+}
+
 void ShowOutcome(const ShareOutcome& outcome) {
-  auto* m = ModalManager::Open<MessageModal>();
-  if (!m) return;
   if (!outcome.saved) {
-    m->SetValue(ModalMessage{Str::Share.Get(), Str::ShareFailed.Get() + "\n\n" + outcome.error});
+    if (auto* m = ModalManager::Open<MessageModal>())
+      m->SetValue(ModalMessage{Str::Share.Get(), Str::ShareFailed.Get() + "\n\n" + outcome.error});
     return;
   }
   std::string where = outcome.picturePath;
   if (!outcome.clipboard && !outcome.textPath.empty()) where += (where.empty() ? "" : "\n") + outcome.textPath;
-  std::string body = Str::SharedBody.Get();
+  // Say what really happened: the text went to the clipboard or into a file.
+  const bool picture = !outcome.picturePath.empty();
+  const Phrase& said = picture ? (outcome.clipboard ? Str::SharedBody : kSavedWithTextFile)
+                               : (outcome.clipboard ? kTextOnClipboard : kTextSaved);
+  std::string body = said.Get();
   auto at = body.find("{0}");
   if (at != std::string::npos) body.replace(at, 3, where);
-  m->SetValue(ModalMessage{Str::Shared.Get(), body});
+  const std::string header = picture ? Str::Shared.Get() : Str::Share.Get();
+  const std::string folder = SharedFolder(outcome);
+  if (folder.empty()) {
+    // Only the clipboard was used: there is no folder to show.
+    if (auto* m = ModalManager::Open<MessageModal>()) m->SetValue(ModalMessage{header, body});
+    return;
+  }
+  // The desktop's share sheet ends here: the player may open the folder to
+  // send the picture on with whatever program they like.
+  auto* m = ModalManager::Open<ConfirmModal>();
+  if (!m) return;
+  m->SetValue(ModalMessage{header, body},
+              [folder] { ServiceDialogs::OpenURL(SharePlatform::FolderURL(folder)); });
+  m->SetButtonLabelWords(Str::OpenFolder.Get(), Str::Close.Get());
 }
 
 ResultShareImage* ShareMatchResult(bool isWin) {

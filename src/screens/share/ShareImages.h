@@ -19,8 +19,10 @@
 #include "match/core/GameMode.h"
 #include "platform/SharePlatform.h"
 
+class Board;
 class Image;
 class Node;
+class PuzzleData;
 class Text;
 
 // Where share layouts are placed: a canvas-sized area far off the screen.
@@ -89,6 +91,7 @@ class ChallengeShareImage : public ShareObject {
   Text* totalPointLabel = nullptr;
   Text* termLabel = nullptr;
   Node* field = nullptr;
+  Node* pieceArea = nullptr;
   Image* background = nullptr;
   Image* background_skin = nullptr;
   Image* background_shader = nullptr;
@@ -96,6 +99,10 @@ class ChallengeShareImage : public ShareObject {
   // From the player record, the tried stage and the current puzzle.
   void SetValue();
   static std::unique_ptr<Node> Build();
+
+ private:
+  void DrawField(const PuzzleData& puzzle, const Board& board);
+  void DrawPieces(const PuzzleData& puzzle);
 };
 
 namespace ShareImages {
@@ -105,8 +112,11 @@ ResultShareImage* ShareMatchResult(bool isWin);
 ChallengeShareImage* ShareChallenge();
 // A text alone (the friend room's invitation) the same way, with the notice.
 ShareOutcome ShareText(const std::string& subject, const std::string& body);
-// The share notice: where the picture went, or why it did not.
+// The share notice: where the picture went (with a button that opens its
+// folder with the system's handler), or why it did not.
 void ShowOutcome(const ShareOutcome& outcome);
+// The folder the picture (or the text) of a share went to; "" for none.
+std::string SharedFolder(const ShareOutcome& outcome);
 // A character's picture path with the first character for an unknown ID.
 std::string CharacterPicture(const std::string& icon_id, const char* mood);
 }  // namespace ShareImages

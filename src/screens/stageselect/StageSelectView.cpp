@@ -18,6 +18,7 @@
 #include "match/solo/NewSeasonMessage.h"
 #include "match/solo/SoloModeGameManager.h"
 #include "match/solo/SoloRecords.h"
+#include "services/AdScheduler.h"
 #include "services/NetworkErrorInfo.h"
 #include "services/RankingTerm.h"
 #include "services/User.h"
@@ -42,6 +43,7 @@ const void* g_stateOwner = nullptr;
 int StageSelectView::s_MaxStageLevelInCurrentPage = 0;
 std::function<void()> StageSelectView::openTitle;
 std::function<void()> StageSelectView::openMainView;
+std::function<void()> StageSelectView::shareChallenge;
 int StageSelectView::openStageCount = 0;
 
 namespace {
@@ -183,6 +185,8 @@ void StageSelectView::Awake() {
 
 void StageSelectView::Initialize() {
   openedAt_ = Time::realtimeSinceStartup;
+  // Back here from a stage that was left, not cleared: its time is not counted.
+  AdScheduler::OnStageLeft();
   g_stateOwner = this;
   ScriptState::Set("stageSelect", [this] {
     nlohmann::json unlocked = nlohmann::json::array(), locked = nlohmann::json::array();
@@ -347,8 +351,12 @@ void StageSelectView::ToPreviousPage() {
 }
 
 void StageSelectView::StartStage(int level) {
-  SoloRecords::StartStage(level, [] {
-    if (openMainView) openMainView();
+  // A reserved interstitial comes first; the stage's play time starts with the stage.
+  AdScheduler::OnStageTapped([level] {
+    const bool started = SoloRecords::StartStage(level, [] {
+      if (openMainView) openMainView();
+    });
+    if (!started) AdScheduler::StopChallengeTimer();  // no stage, no stage time
   });
 }
 
@@ -513,6 +521,18 @@ void OpenAnswerModal(int index) {
   ModalManager::Open<SoloModeAnswerModal>();
 }
 
+void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& controller);
+
+// A cleared stage counts its play time; a new answer after enough of it
+// brings the challenge interstitial before the clear dialog.
+void OnStageCleared(const StageClearResult& result, SoloModeGameManager& controller) {
+  std::weak_ptr<const int> life = controller.LifeToken();
+  SoloModeGameManager* solo = &controller;
+  AdScheduler::OnStageCleared(result.isNewAnswer, [result, solo, life] {
+    if (!life.expired()) OpenStageClearModal(result, *solo);
+  });
+}
+
 void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& controller) {
   EnsureTemplate();
   auto* m = ModalManager::Open<SoloModeStageClearModal>();
@@ -528,14 +548,15 @@ void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& co
     if (!life.expired()) solo->ReportReplay();
     ViewManager::ChangeView<StageSelectView>();
   };
-  // The challenge share picture comes with the sharing screens.
-  m->onShare = [] {};
+  m->onShare = [] {
+    if (StageSelectView::shareChallenge) StageSelectView::shareChallenge();
+  };
 }
 
 }  // namespace
 
 void RegisterStageSelectScreen() {
   ViewCatalog::AddScreen<StageSelectView>("Stage select", &StageSelectView::Build);
-  SoloModeGameManager::openStageClearModal = &OpenStageClearModal;
+  SoloModeGameManager::openStageClearModal = &OnStageCleared;
   SoloModeGameManager::openAnswerModal = &OpenAnswerModal;
 }

@@ -87,6 +87,8 @@ class StageSelectView : public BaseView {
   // once a stage's puzzle is current.
   static std::function<void()> openTitle;
   static std::function<void()> openMainView;
+  // The stage clear dialog's share button: the challenge picture (set by the app).
+  static std::function<void()> shareChallenge;
   // Development override of the playable count (0: off).
   static int openStageCount;
 
