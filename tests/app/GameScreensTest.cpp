@@ -698,11 +698,16 @@ TEST_F(AdMomentsTest, EveryResultButtonShowsTheInterstitialBeforeItsWayAndClears
   Run(1.5);
   auto* result = dynamic_cast<ResultView*>(ViewManager::CurrentView());
   ASSERT_TRUE(result);
+  // The matching dialog would reach for a relay; counting its opening is enough here.
+  int searches = 0;
+  auto matching = ResultView::openRandomMatching;
+  ResultView::openRandomMatching = [&searches] { ++searches; };
   result->playAgainButton->Press();
   Run(0.2);
-  EXPECT_FALSE(result->IsMatching());
+  EXPECT_EQ(searches, 0);
   CloseTheInterstitial();
-  EXPECT_TRUE(result->IsMatching()) << "play again searches for a match after the advert";
+  ResultView::openRandomMatching = matching;
+  EXPECT_EQ(searches, 1) << "play again searches for a match after the advert";
   EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::RandomMatchMode));
 }
 

@@ -137,7 +137,7 @@ TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRou
                              "until-state /record/stats/matchCount 2 20\nstate\n", 11);
   // The loser plays again: a new search for a person.
   Client b = Launch("b", head + kIntoMatch + kToTheEnd + "until-state /record/stats/matchCount 2 20\nstate\n"
-                             "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n" + e2e::PastTheInterstitial() +
                              "until-state /dialogs/0/name RandomMatchingModal 5\nstate\n", 22);
   auto runA = a.Finish();
   auto runB = b.Finish();
@@ -217,7 +217,7 @@ TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
   // The joiner reviews the match's answers afterwards.
   Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
                              kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\nstate\n"
-                             "until-state /result/nextPage true 20\nwait 1\ntap Review\nuntil-view Main 10\nstate\n",
+                             "until-state /result/nextPage true 20\nwait 1\ntap Review\n" + e2e::PastTheInterstitial() + "until-view Main 10\nstate\n",
                     22);
   auto runA = a.Finish();
   auto runB = b.Finish();
@@ -250,7 +250,7 @@ TEST_F(OnlineMatch, FriendMatchByRoomNumber) {
 TEST_F(OnlineMatch, AFriendRematchInTheSameRoomThenTheFriendLeaves) {
   StartServer();
   const std::string head = "until-state /record/level 1 20\nuntil-state /dialogs []\ntap \"Friend match\"\n";
-  const std::string playAgain = "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n";
+  const std::string playAgain = "until-state /result/nextPage true 20\nwait 1\ntap PlayAgain\n" + e2e::PastTheInterstitial();
   const std::string rematch = "until-view Main 60\nuntil-state /match/myProgress/0 NotYet 10\nstate\n";
   Client a = Launch("a", head + "until \"Create room\" 5\ntap \"Create room\"\nuntil-state /online/inRoom true 20\nstate\n" +
                              kIntoMatch + SolveThree() + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\n" +
@@ -262,13 +262,14 @@ TEST_F(OnlineMatch, AFriendRematchInTheSameRoomThenTheFriendLeaves) {
   ASSERT_EQ(room.size(), 8u) << test::ReadFile(a.out);
   // The joiner reviews the first match and asks for the rematch on leaving the review.
   const std::string reviewThenRematch =
-      "until-state /result/nextPage true 20\nwait 1\ntap Review\nuntil-state /mode FriendReviewMode 10\n"
+      "until-state /result/nextPage true 20\nwait 1\ntap Review\n" + e2e::PastTheInterstitial() +
+      "until-state /mode FriendReviewMode 10\n"
       "until-view Main 10\ntap ToTitleButton\nuntil もう一度遊ぶ 5\nstate\ntap もう一度遊ぶ\n"
       "until-state /mode FriendMatchMode 60\nuntil-view Main 30\nuntil-state /match/myProgress/0 NotYet 30\n";
   Client b = Launch("b", head + "until \"Enter room\" 5\ntap RoomNumberField\ntype " + room + "\ntap \"Enter room\"\n" +
                              kIntoMatch + kToTheEnd + "until-state /record/stats/friendMatchCount 1 20\n" +
                              reviewThenRematch + SolveThree() + kToTheEnd + "until-state /record/stats/friendMatchCount 2 20\nstate\n"
-                             "until-state /result/nextPage true 20\nwait 1\ntap ToTitle\n"
+                             "until-state /result/nextPage true 20\nwait 1\ntap ToTitle\n" + e2e::PastTheInterstitial() +
                              "until-state /online/connected false 10\nwait 2\nstate\n",
                     22);
   auto runA = a.Finish(std::chrono::seconds(240));

@@ -15,6 +15,8 @@ std::string ServerBinary() {
 
 std::string ClientBinary() { return test::BinaryPath("BF_CLIENT_BINARY", BF_CLIENT_BINARY); }
 
+std::string PastTheInterstitial() { return "until \"Close (\" 10\nwait 3.2\ntap Close\n"; }
+
 nlohmann::json ClientRun::Last(const std::string& command) const {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (it->is_object() && it->value("command", "") == command) return *it;

@@ -26,6 +26,10 @@ namespace e2e {
 std::string ServerBinary();
 std::string ClientBinary();
 
+// Script lines that wait out the interstitial every result button shows
+// first, then close it.
+std::string PastTheInterstitial();
+
 // One client run: exit status, its JSON lines, its error output.
 struct ClientRun {
   int status = -1;

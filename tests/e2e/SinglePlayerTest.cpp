@@ -281,7 +281,7 @@ TEST_F(SinglePlayer, BotMatchEndsOnTheResultWhoseReviewAndPlayAgainWork) {
                   "until-state /record/stats/matchCount 1 20\nstate\n"
                   // The EXP page after the winner page.
                   "until \"Play Again\" 10\nuntil-state /result/counted 6 10\nstate\n"
-                  "tap Review\nuntil-view Main 10\nstate\n"
+                  "tap Review\n" + e2e::PastTheInterstitial() + "until-view Main 10\nstate\n"
                   "tap Q.4\nstate\n"
                   "tap Q.2\ntap ReviewAnswerButton\nwait 1.5\nstate\nscreenshot main_review_tabs.png\n"
                   "tap Leave\nuntil 退室しますか？ 5\nstate\n",
@@ -325,7 +325,7 @@ TEST_F(SinglePlayer, PlayAgainAfterABotMatchSearchesAndAloneMeetsABot) {
                   "tap \"Random Match\"\nuntil-state /mode BotMatchMode 20\nuntil-view Main 30\n" + SolveAtOnce() +
                   SolveAtOnce() + SolveAtOnce() +
                   "until-view Result 90\nuntil-state /record/stats/matchCount 1 20\n"
-                  "until \"Play Again\" 10\ntap \"Play Again\"\n"
+                  "until \"Play Again\" 10\ntap \"Play Again\"\n" + e2e::PastTheInterstitial() +
                   // A new search for a person on the relay: alone, a bot after the wait.
                   "until-state /mode RandomMatchMode 5\nuntil-state /online/inRoom true 10\nstate\n"
                   "until-state /mode BotMatchMode 20\nuntil-view Main 30\nuntil-state /match/myProgress/0 NotYet 10\n"
