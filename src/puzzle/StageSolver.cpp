@@ -467,20 +467,11 @@ class SmallSearch {
 
   // The number rule for a placement already known to lie on free cells:
   // every numbered cell under it shows the same v and it covers v mines.
+  // Without branches (the value read when nothing is numbered is not used).
   bool NumbersHold(std::uint64_t cells) const {
     const std::uint64_t numbered = cells & numbers_;
-    if (!numbered) return false;
-    const int v = value_[static_cast<std::size_t>(std::countr_zero(numbered))];
-    return !(numbered & ~shows_[static_cast<std::size_t>(v)]) && CountBits(cells & mines_) == v;
-  }
-
-  // Whether turn a of the piece, on free cells at the target, obeys the rule.
-  bool Holds(const PieceState& ps, int a, int target, std::uint64_t cells) {
-    if (!masks_) {
-      if (checksLeft_-- > 0) return NumbersHold(cells);
-      WorkOutMasks();
-    }
-    return (ps.legal[static_cast<std::size_t>(a)] >> target) & 1;
+    const int v = value_[static_cast<std::size_t>(std::countr_zero(numbered) & 63)] & 7;
+    return (numbered != 0) & !(numbered & ~shows_[static_cast<std::size_t>(v)]) & (CountBits(cells & mines_) == v);
   }
 
   // Kept out of the search's recursion, which stays small.
@@ -570,7 +561,7 @@ class SmallSearch {
   // The unused pieces in list order, each turn that fits the free cells at
   // the target and obeys the rule, placed in turn. Which turns fit is worked
   // out for every piece first without branches (four bits per piece, in list
-  // and turn order), the rule only for those.
+  // and turn order), then the rule for those, before placing any.
   void Place(std::uint64_t covered, int freeCells, std::uint64_t free, int target) {
     std::uint64_t fits = 0;
     for (std::uint64_t todo = allPieces_ & ~used_; todo; todo &= todo - 1) {
@@ -581,11 +572,24 @@ class SmallSearch {
         bits |= static_cast<unsigned>(((turns.inside[a] >> target) & 1) & !((turns.shape[a] << target) & ~free)) << a;
       fits |= std::uint64_t{bits} << (4 * i);
     }
-    for (; fits; fits &= fits - 1) {
-      const int i = std::countr_zero(fits) >> 2, a = std::countr_zero(fits) & 3;
-      const PieceState& ps = pieces_[static_cast<std::size_t>(i)];
-      const std::uint64_t cells = ps.turns->shape[static_cast<std::size_t>(a)] << target;
-      if (!Holds(ps, a, target, cells)) continue;
+    // A long search: from here on the rule is read from masks.
+    const int count = CountBits(fits);
+    if (checksLeft_ < count) {
+      WorkOutMasks();
+      PlaceWithMasks(covered, freeCells, target);
+      return;
+    }
+    checksLeft_ -= count;
+    std::uint64_t legal = 0;
+    for (std::uint64_t f = fits; f; f &= f - 1) {
+      const int b = std::countr_zero(f);
+      const std::uint64_t cells = pieces_[static_cast<std::size_t>(b >> 2)].turns->shape[static_cast<std::size_t>(b & 3)]
+                                  << target;
+      legal |= std::uint64_t{NumbersHold(cells)} << b;
+    }
+    for (; legal; legal &= legal - 1) {
+      const int i = std::countr_zero(legal) >> 2, a = std::countr_zero(legal) & 3;
+      const std::uint64_t cells = pieces_[static_cast<std::size_t>(i)].turns->shape[static_cast<std::size_t>(a)] << target;
       if (Descend(covered | cells, freeCells, i, a, target)) return;
     }
   }
