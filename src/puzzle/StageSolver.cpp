@@ -462,6 +462,7 @@ class SmallSearch {
     }
     mines_ = shows_[0];
     numbers_ = shows_[1] | shows_[2] | shows_[3] | shows_[4] | shows_[5];
+    unusable_ = playable_ & ~(mines_ | numbers_);
     freeCells_ = std::popcount(playable_);
   }
 
@@ -471,7 +472,8 @@ class SmallSearch {
   bool NumbersHold(std::uint64_t cells) const {
     const std::uint64_t numbered = cells & numbers_;
     const int v = value_[static_cast<std::size_t>(std::countr_zero(numbered) & 63)] & 7;
-    return (numbered != 0) & !(numbered & ~shows_[static_cast<std::size_t>(v)]) & (CountBits(cells & mines_) == v);
+    return (numbered != 0) & !(numbered & ~shows_[static_cast<std::size_t>(v)]) & !(cells & unusable_) &
+           (CountBits(cells & mines_) == v);
   }
 
   // Kept out of the search's recursion, which stays small.
@@ -657,6 +659,7 @@ class SmallSearch {
       const Orientation& o = p.orientations->list[static_cast<std::size_t>(p.orientation)];
       answer.push_back({piece, o.direction, (p.target >> 3) + o.rootRow, (p.target & 7) + o.rootCol});
     }
+    if (answers_.empty()) answers_.reserve(StageSolver::MaxAnswers);
     answers_.push_back(std::move(answer));
   }
 
@@ -695,6 +698,7 @@ class SmallSearch {
   std::uint64_t playable_ = 0;
   std::uint64_t mines_ = 0;
   std::uint64_t numbers_ = 0;              // cells showing 1..5
+  std::uint64_t unusable_ = 0;             // cells showing more than 5, which no placement may cover
   std::array<std::uint64_t, 8> shows_{};   // [v]: cells showing v (1..5); [0] mines
   std::array<std::int8_t, 64> value_;      // cell values, read at numbered cells only
   std::uint32_t values_ = 0;               // bit v: some cell shows v (set with the masks)
