@@ -352,6 +352,34 @@ CatalogueShape CatalogueShapeOf(const Piece& piece) {
   return {&catalogue.turns[type], &catalogue.orientations[type], catalogue.count[type], piece.blockNumber};
 }
 
+// Bit a set for each of the four turns whose bit `target` is set in at[a]
+// and whose cells, shape[a] << target, miss `blocked`. Turns a piece does
+// not have are all zero and never fit.
+inline unsigned FittingTurns(const std::uint64_t* shape, const std::uint64_t* at, int target,
+                             std::uint64_t blocked) {
+#if defined(__SSE2__)
+  // Two turns per register, every turn shifted by the same count.
+  const __m128i count = _mm_cvtsi32_si128(target);
+  const __m128i one = _mm_set1_epi64x(1);
+  const __m128i block = _mm_set1_epi64x(static_cast<long long>(blocked));
+  const auto pair = [&](int a) {
+    const __m128i cells = _mm_sll_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shape + a)), count);
+    const __m128i here = _mm_srl_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + a)), count);
+    const __m128i bad = _mm_or_si128(_mm_and_si128(cells, block), _mm_andnot_si128(here, one));
+    const __m128i zero = _mm_cmpeq_epi32(bad, _mm_setzero_si128());
+    // A 64-bit lane is zero when both of its halves are.
+    const __m128i both = _mm_and_si128(zero, _mm_shuffle_epi32(zero, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(both)));
+  };
+  return pair(0) | pair(2) << 2;
+#else
+  unsigned bits = 0;
+  for (int a = 0; a < 4; ++a)
+    bits |= static_cast<unsigned>(((at[a] >> target) & 1) & !((shape[a] << target) & blocked)) << a;
+  return bits;
+#endif
+}
+
 // Set bits of a word of few bits (a placement's mines).
 inline int CountBits(std::uint64_t x) {
 #if defined(__POPCNT__)
@@ -569,10 +597,7 @@ class SmallSearch {
     for (std::uint64_t todo = allPieces_ & ~used_; todo; todo &= todo - 1) {
       const int i = std::countr_zero(todo);
       const Turns& turns = *pieces_[static_cast<std::size_t>(i)].turns;
-      unsigned bits = 0;
-      for (std::size_t a = 0; a < 4; ++a)
-        bits |= static_cast<unsigned>(((turns.inside[a] >> target) & 1) & !((turns.shape[a] << target) & ~free)) << a;
-      fits |= std::uint64_t{bits} << (4 * i);
+      fits |= std::uint64_t{FittingTurns(turns.shape.data(), turns.inside.data(), target, ~free)} << (4 * i);
     }
     // A long search: from here on the rule is read from masks.
     const int count = CountBits(fits);
@@ -602,10 +627,7 @@ class SmallSearch {
     for (std::uint64_t todo = PiecesAt(target) & ~used_; todo; todo &= todo - 1) {
       const int i = std::countr_zero(todo);
       const PieceState& ps = pieces_[static_cast<std::size_t>(i)];
-      unsigned bits = 0;
-      for (std::size_t a = 0; a < 4; ++a)
-        bits |= static_cast<unsigned>(((ps.legal[a] >> target) & 1) & !((ps.turns->shape[a] << target) & covered)) << a;
-      fits |= std::uint64_t{bits} << (4 * i);
+      fits |= std::uint64_t{FittingTurns(ps.turns->shape.data(), ps.legal.data(), target, covered)} << (4 * i);
     }
     for (; fits; fits &= fits - 1) {
       const int i = std::countr_zero(fits) >> 2, a = std::countr_zero(fits) & 3;
