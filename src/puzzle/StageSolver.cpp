@@ -423,9 +423,10 @@ class SmallSearch {
     }
     fits_ = true;
     allPieces_ = (std::uint64_t{1} << pieceCount_) - 1;
-    // Checking one placement costs about what working out one turn's
-    // targets costs a few times over.
-    checksLeft_ = 2 * orientations;
+    // Checking the rule for one placement costs a fraction of working out
+    // one turn's legal targets; a search that has checked four placements
+    // per turn is likely to go on for long.
+    checksLeft_ = 4 * orientations;
     ReadTable(t);
   }
 
