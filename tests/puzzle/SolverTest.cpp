@@ -402,8 +402,9 @@ TEST(StageSolver, LiteralOrderHoweverTheTableIsRead) {
   // Full-width rows are read several cells at a time and narrowed, narrower
   // ones cell by cell; short searches check the rule placement by placement
   // and long ones (every number 1, as in the solo stages) switch to masks
-  // part-way (about one solve in twelve here). Odd values must keep their meaning however they are narrowed:
-  // any negative value is a gap, any value above 5 a number no piece meets.
+  // part-way (about one solve in twelve here). Odd values must keep their
+  // meaning however they are narrowed: any negative value is a gap, any
+  // value above 5 a number no piece meets.
   struct Case {
     const char* name;
     RandomPuzzleShape shape;
