@@ -449,22 +449,35 @@ class SmallSearch {
 
   // Cell values as bytes on the word's layout (gaps and cells outside the
   // table negative, numbers above 5 larger than 5) and one mask per value.
+  // Without vector registers (or for an empty table) cell by cell.
   void ReadTable(const IntTable& t) {
     const int rows = t.Rows(), cols = t.Cols();
     const int* cells = t.Cells().data();
 #if defined(__SSE2__)
-    if (cols == 8) {
+    if (rows > 0 && cols > 0) {
       // Two rows at a time, narrowed with saturation (which keeps each
-      // value's class) to 16 bytes, compared 16 cells at once.
+      // value's class) to 16 bytes, compared 16 cells at once. A row is read
+      // as eight values, the cells after it included; those are then made
+      // gaps. Near the table's end a row is first copied out, so nothing is
+      // read past it.
       const __m128i outside = _mm_set1_epi16(-1);
+      const __m128i beyond = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7),
+                                            _mm_set1_epi8(static_cast<char>(cols - 1)));
+      const int end = rows * cols;
       for (int q = 0; q < 4; ++q) {
         const auto row = [&](int r) {
           if (r >= rows) return outside;
-          const int* at = cells + r * 8;
+          const int* at = cells + r * cols;
+          std::array<int, 8> copy;
+          if (r * cols + 8 > end) {
+            copy.fill(-1);
+            std::copy(at, at + cols, copy.begin());
+            at = copy.data();
+          }
           return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4)));
         };
-        const __m128i bytes = _mm_packs_epi16(row(2 * q), row(2 * q + 1));
+        const __m128i bytes = _mm_or_si128(_mm_packs_epi16(row(2 * q), row(2 * q + 1)), beyond);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(value_.data() + 16 * q), bytes);
         const int shift = 16 * q;
         const auto bits = [shift](__m128i m) {
