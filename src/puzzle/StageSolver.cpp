@@ -683,20 +683,19 @@ class SmallSearch {
 
   void Record() {
     if (repeatedShape_ && Seen()) return;
-    SolverAnswer answer;
-    answer.reserve(static_cast<std::size_t>(pieceCount_));
+    if (answers_.empty()) answers_.reserve(StageSolver::MaxAnswers);
+    // Built in place: entries start as (piece, 0, -1, -1), unused pieces keep that.
+    SolverAnswer& answer = answers_.emplace_back(static_cast<std::size_t>(pieceCount_));
     for (int i = 0; i < pieceCount_; ++i) {
-      const PiecePtr& piece = solver_.pieceNames[static_cast<std::size_t>(i)];
-      if (!((used_ >> i) & 1)) {
-        answer.push_back({piece, 0, -1, -1});
-        continue;
-      }
+      PlacedPiece& entry = answer[static_cast<std::size_t>(i)];
+      entry.piece = solver_.pieceNames[static_cast<std::size_t>(i)];
+      if (!((used_ >> i) & 1)) continue;
       const PieceState& p = pieces_[static_cast<std::size_t>(i)];
       const Orientation& o = p.orientations->list[static_cast<std::size_t>(p.orientation)];
-      answer.push_back({piece, o.direction, (p.target >> 3) + o.rootRow, (p.target & 7) + o.rootCol});
+      entry.direction = o.direction;
+      entry.x = (p.target >> 3) + o.rootRow;
+      entry.y = (p.target & 7) + o.rootCol;
     }
-    if (answers_.empty()) answers_.reserve(StageSolver::MaxAnswers);
-    answers_.push_back(std::move(answer));
   }
 
   // With every shape once in the list, each tiling is reached by one path
