@@ -505,7 +505,7 @@ class SmallSearch {
     mines_ = shows_[0];
     numbers_ = shows_[1] | shows_[2] | shows_[3] | shows_[4] | shows_[5];
     unusable_ = playable_ & ~(mines_ | numbers_);
-    freeCells_ = std::popcount(playable_);
+    freeCells_ = CountBits(playable_);
   }
 
   // The number rule for a placement already known to lie on free cells:
