@@ -4,6 +4,7 @@
 // the earlier search.
 //   build/bench/puzzle/solver_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   build/bench/puzzle/solver_bench --benchmark_filter=Family
+//   build/bench/puzzle/solver_bench --benchmark_filter=FamilyOurs  (the solver alone, for profiling)
 //
 // Family/<name> times one pass over the family's instances with each solver
 // in turn; FamilyWarm/<name> eight passes with one solver before the next.
@@ -227,6 +228,19 @@ void BM_Family(benchmark::State& state, const std::function<std::vector<StageSol
   state.counters["previous_over_ours"] = Median(previous) / o;
 }
 
+// The solver alone on a family, one pass per iteration: for profiling.
+void BM_FamilyOurs(benchmark::State& state, const std::function<std::vector<StageSolver>()>& make) {
+  const std::vector<StageSolver> instances = make();
+  for (auto _ : state)
+    for (const StageSolver& in : instances) {
+      StageSolver s(in.pieceNames, in.stageWithMines);
+      s.SolvePuzzle();
+      benchmark::DoNotOptimize(s.answers.data());
+    }
+  state.counters["ns_per_solve"] = benchmark::Counter(
+      static_cast<double>(instances.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void RegisterFamilies() {
   struct Family {
     std::string name;
@@ -244,6 +258,8 @@ void RegisterFamilies() {
                                    interleaved)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(1.0);
+  for (const Family& f : families)
+    benchmark::RegisterBenchmark(("FamilyOurs/" + f.name).c_str(), BM_FamilyOurs, f.make)->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

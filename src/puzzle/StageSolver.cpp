@@ -9,6 +9,10 @@
 #include <set>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "puzzle/DevLog.h"
 #include "puzzle/PieceCatalogue.h"
 #include "puzzle/PuzzleRule.h"
@@ -244,13 +248,16 @@ class Search {
 // so of a piece's (cell, turn) pairs only those whose cell is the turned
 // piece's first cell in reading order can fit there: one per distinct turn.
 // Their other cells lie after the anchor, at bit offsets 8 * dx + dy >= 0, so
-// the placement on target bit t covers `shape << t`. Where each turn is
-// legal (inside the table, on playable cells, numbers matching mines) is
-// worked out for all targets at once with shifted masks.
+// the placement on target bit t covers `shape << t`.
+//
+// Most searches visit a handful of nodes and meet a few dozen placements that
+// fit the free cells: for those the number rule is checked one placement at a
+// time, where it fits. A search that meets many more works out where each
+// turn is legal for all targets at once with shifted masks and reads that.
 
 struct Orientation {
-  std::uint64_t shape = 0;    // cells as bit offsets from the anchor
-  std::uint64_t columns = 0;  // targets whose column keeps every cell within the 8 columns (no wrap)
+  std::uint64_t shape = 0;   // cells as bit offsets from the anchor
+  std::uint64_t inside = 0;  // targets where every cell stays inside the 8 x 8 word (no row wrap)
   std::array<std::int8_t, 6> offsets{};
   std::int8_t size = 0;
   std::int8_t direction = 0;
@@ -276,7 +283,7 @@ Orientations OrientationsOf(const Piece& piece) {
       o.direction = static_cast<std::int8_t>(k);
       o.rootRow = static_cast<std::int8_t>(-anchor.x);
       o.rootCol = static_cast<std::int8_t>(-anchor.y);
-      int minDy = 0, maxDy = 0;
+      int minDy = 0, maxDy = 0, maxDx = 0;
       bool first = true;
       for (int m = 0; m < piece.blockNumber; ++m) {
         Cell d = piece.RotatedBlockPosition(m, k);
@@ -284,6 +291,7 @@ Orientations OrientationsOf(const Piece& piece) {
         if (dx < 0 || (dx == 0 && dy < 0)) first = false;
         minDy = std::min(minDy, dy);
         maxDy = std::max(maxDy, dy);
+        maxDx = std::max(maxDx, dx);
         const int offset = dx * 8 + dy;
         o.offsets[static_cast<std::size_t>(m)] = static_cast<std::int8_t>(offset);
         if (first) o.shape |= std::uint64_t{1} << offset;
@@ -292,111 +300,238 @@ Orientations OrientationsOf(const Piece& piece) {
       bool seen = false;
       for (int e = 0; e < out.count; ++e) seen = seen || out.list[static_cast<std::size_t>(e)].shape == o.shape;
       if (seen) continue;
-      std::uint64_t row = 0;
-      for (int c = -minDy; c <= 7 - maxDy; ++c) row |= std::uint64_t{1} << c;
-      for (int r = 0; r < 8; ++r) o.columns |= row << (8 * r);
+      for (int r = 0; r + maxDx < 8; ++r)
+        for (int c = -minDy; c + maxDy < 8; ++c) o.inside |= std::uint64_t{1} << (r * 8 + c);
       out.list[static_cast<std::size_t>(out.count++)] = o;
     }
   }
   return out;
 }
 
-// Null for a piece that is not a catalogue shape of at most six cells.
-const Orientations* CatalogueOrientations(const Piece& piece) {
-  struct Entry {
-    const Cell* blocks;
-    Orientations orientations;
+// What the search reads at every node, one cache line per shape: each
+// turn's cells and the targets where it stays inside the word.
+struct alignas(64) Turns {
+  std::array<std::uint64_t, 4> shape{};
+  std::array<std::uint64_t, 4> inside{};
+};
+
+struct CatalogueShape {
+  const Turns* turns;
+  const Orientations* orientations;
+  int count;  // turns
+  int size;   // cells
+};
+
+// Null turns for a piece that is not a catalogue shape of at most six cells.
+CatalogueShape CatalogueShapeOf(const Piece& piece) {
+  struct Catalogue {
+    std::array<const Cell*, PieceTypeCount> blocks{};
+    std::array<std::uint8_t, PieceTypeCount> count{};
+    std::array<Turns, PieceTypeCount> turns{};
+    std::array<Orientations, PieceTypeCount> orientations{};
   };
-  static const std::array<Entry, PieceTypeCount> catalogue = [] {
-    std::array<Entry, PieceTypeCount> all;
+  static const Catalogue catalogue = [] {
+    Catalogue all;
     for (int v = 0; v < PieceTypeCount; ++v) {
+      const auto t = static_cast<std::size_t>(v);
       const Piece& shared = *FindCataloguePiece(static_cast<PieceType>(v));
-      all[static_cast<std::size_t>(v)] = {shared.blocks.data(), OrientationsOf(shared)};
+      all.blocks[t] = shared.blocks.data();
+      all.orientations[t] = OrientationsOf(shared);
+      all.count[t] = static_cast<std::uint8_t>(all.orientations[t].count);
+      for (int a = 0; a < all.orientations[t].count; ++a) {
+        const Orientation& o = all.orientations[t].list[static_cast<std::size_t>(a)];
+        all.turns[t].shape[static_cast<std::size_t>(a)] = o.shape;
+        all.turns[t].inside[static_cast<std::size_t>(a)] = o.inside;
+      }
     }
     return all;
   }();
   auto type = static_cast<std::size_t>(piece.pieceType);
-  if (type >= catalogue.size() || catalogue[type].blocks != piece.blocks.data() || piece.blockNumber > 6)
-    return nullptr;
-  return &catalogue[type].orientations;
+  if (type >= PieceTypeCount || catalogue.blocks[type] != piece.blocks.data() || piece.blockNumber > 6)
+    return {nullptr, nullptr, 0, 0};
+  return {&catalogue.turns[type], &catalogue.orientations[type], catalogue.count[type], piece.blockNumber};
+}
+
+// Bit a set for each of the four turns whose bit `target` is set in at[a]
+// and whose cells, shape[a] << target, miss `blocked`. Turns a piece does
+// not have are all zero and never fit.
+inline unsigned FittingTurns(const std::uint64_t* shape, const std::uint64_t* at, int target,
+                             std::uint64_t blocked) {
+#if defined(__SSE2__)
+  // Two turns per register, every turn shifted by the same count.
+  const __m128i count = _mm_cvtsi32_si128(target);
+  const __m128i one = _mm_set1_epi64x(1);
+  const __m128i block = _mm_set1_epi64x(static_cast<long long>(blocked));
+  const auto pair = [&](int a) {
+    const __m128i cells = _mm_sll_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shape + a)), count);
+    const __m128i here = _mm_srl_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + a)), count);
+    const __m128i bad = _mm_or_si128(_mm_and_si128(cells, block), _mm_andnot_si128(here, one));
+    const __m128i zero = _mm_cmpeq_epi32(bad, _mm_setzero_si128());
+    // A 64-bit lane is zero when both of its halves are.
+    const __m128i both = _mm_and_si128(zero, _mm_shuffle_epi32(zero, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(both)));
+  };
+  return pair(0) | pair(2) << 2;
+#else
+  unsigned bits = 0;
+  for (int a = 0; a < 4; ++a)
+    bits |= static_cast<unsigned>(((at[a] >> target) & 1) & !((shape[a] << target) & blocked)) << a;
+  return bits;
+#endif
+}
+
+// Set bits of a word of few bits (a placement's mines).
+inline int CountBits(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return std::popcount(x);
+#else
+  // Without the instruction std::popcount is a library call.
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
 }
 
 class SmallSearch {
  public:
-  static constexpr int MaxPieces = 64;
+  // Four bits per piece in one word while choosing placements.
+  static constexpr int MaxPieces = 16;
 
   SmallSearch(const StageSolver& solver, std::vector<SolverAnswer>& answers)
       : solver_(solver), answers_(answers), pieceCount_(static_cast<int>(solver.pieceNames.size())) {
     const IntTable& t = *solver.stageWithMines;
     if (t.Rows() > 8 || t.Cols() > 8 || pieceCount_ > MaxPieces) return;
-    pieces_.resize(static_cast<std::size_t>(pieceCount_));
     std::array<std::uint64_t, 2> types{};  // catalogue types seen (88 bits)
+    int orientations = 0;
     for (int i = 0; i < pieceCount_; ++i) {
       const PiecePtr& piece = solver.pieceNames[static_cast<std::size_t>(i)];
-      const Orientations* os = piece ? CatalogueOrientations(*piece) : nullptr;
-      if (!os) return;
-      pieces_[static_cast<std::size_t>(i)].orientations = os;
+      const CatalogueShape shape = piece ? CatalogueShapeOf(*piece) : CatalogueShape{nullptr, nullptr, 0, 0};
+      if (!shape.turns) return;
+      PieceState& ps = pieces_[static_cast<std::size_t>(i)];
+      ps.turns = shape.turns;
+      ps.orientations = shape.orientations;
+      ps.count = shape.count;
+      ps.size = shape.size;
+      orientations += shape.count;
+      dominoes_ |= std::uint64_t{ps.size == 2} << i;
+      unusedCells_ += ps.size;
       const auto type = static_cast<unsigned>(piece->pieceType);
       const std::uint64_t bit = std::uint64_t{1} << (type & 63);
       if (types[type >> 6] & bit) repeatedShape_ = true;
       types[type >> 6] |= bit;
     }
     fits_ = true;
-    // Without branches: shows_[0] collects the cells that show no usable
-    // number and is never read.
-    const int* cell = t.Cells().data();
-    for (int r = 0; r < t.Rows(); ++r)
-      for (int c = 0; c < t.Cols(); ++c) {
-        const int v = *cell++;
-        const int shift = r * 8 + c;
-        const bool number = v >= 1 && v <= 5;
-        playable_ |= std::uint64_t{v >= 0} << shift;
-        mines_ |= std::uint64_t{v == 0} << shift;
-        shows_[static_cast<std::size_t>(number ? v : 0)] |= std::uint64_t{number} << shift;
-        values_ |= static_cast<std::uint32_t>(number) << (number ? v : 0);
-      }
-    freeCells_ = std::popcount(playable_);
-    std::uint64_t coverable = 0;
-    for (int i = 0; i < pieceCount_; ++i) {
-      PieceState& ps = pieces_[static_cast<std::size_t>(i)];
-      const Orientations& os = *ps.orientations;
-      ps.count = os.count;
-      ps.size = os.list[0].size;
-      dominoes_ |= std::uint64_t{ps.size == 2} << i;
-      unusedCells_ += ps.size;
-      std::uint64_t any = 0;
-      for (int a = 0; a < os.count; ++a) {
-        const Orientation& o = os.list[static_cast<std::size_t>(a)];
-        std::uint64_t legal = Legal(o);
-        ps.legal[static_cast<std::size_t>(a)] = legal;
-        ps.shape[static_cast<std::size_t>(a)] = o.shape;
-        any |= legal;
-        for (int m = 0; m < o.size && legal; ++m) coverable |= legal << o.offsets[static_cast<std::size_t>(m)];
-      }
-      ps.any = any;
-    }
-    // A playable cell that no placement of any piece covers: no answer at all.
-    dead_ = (playable_ & ~coverable) != 0;
+    allPieces_ = (std::uint64_t{1} << pieceCount_) - 1;
+    // Checking the rule for one placement costs a fraction of working out
+    // one turn's legal targets; a search that has checked four placements
+    // per turn is likely to go on for long.
+    checksLeft_ = 4 * orientations;
+    ReadTable(t);
   }
 
   // False when the puzzle does not fit this search (the general one runs).
   bool Fits() const { return fits_; }
 
-  void Run() {
-    if (!dead_ || playable_ == 0) Step(0, freeCells_);
-  }
+  void Run() { Step(0, freeCells_); }
 
  private:
   struct PieceState {
-    const Orientations* orientations = nullptr;
-    std::array<std::uint64_t, 4> legal{};  // targets where each turn obeys the rule
-    std::array<std::uint64_t, 4> shape{};  // each turn's cells from its anchor
-    std::uint64_t any = 0;                 // targets where some turn is legal
-    int count = 0;                         // turns
-    int size = 0;                          // cells
-    int orientation = 0;                   // while placed: the turn used and its target
-    int target = 0;
+    const Turns* turns;
+    const Orientations* orientations;
+    std::array<std::uint64_t, 4> legal;  // once worked out: targets where each turn obeys the rule
+    std::uint64_t any;                   // and where some turn does
+    int count;                           // turns
+    int size;                            // cells
+    int orientation;                     // while placed: the turn used and its target
+    int target;
   };
+
+  // Cell values as bytes on the word's layout (gaps and cells outside the
+  // table negative, numbers above 5 larger than 5) and one mask per value.
+  // Without vector registers (or for an empty table) cell by cell.
+  void ReadTable(const IntTable& t) {
+    const int rows = t.Rows(), cols = t.Cols();
+    const int* cells = t.Cells().data();
+#if defined(__SSE2__)
+    if (rows > 0 && cols > 0) {
+      // Two rows at a time, narrowed with saturation (which keeps each
+      // value's class) to 16 bytes, compared 16 cells at once. A row is read
+      // as eight values, the cells after it included; those are then made
+      // gaps. Near the table's end a row is first copied out, so nothing is
+      // read past it.
+      const __m128i outside = _mm_set1_epi16(-1);
+      const __m128i beyond = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7),
+                                            _mm_set1_epi8(static_cast<char>(cols - 1)));
+      const int end = rows * cols;
+      for (int q = 0; q < 4; ++q) {
+        const auto row = [&](int r) {
+          if (r >= rows) return outside;
+          const int* at = cells + r * cols;
+          std::array<int, 8> copy;
+          if (r * cols + 8 > end) {
+            copy.fill(-1);
+            std::copy(at, at + cols, copy.begin());
+            at = copy.data();
+          }
+          return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4)));
+        };
+        const __m128i bytes = _mm_or_si128(_mm_packs_epi16(row(2 * q), row(2 * q + 1)), beyond);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(value_.data() + 16 * q), bytes);
+        const int shift = 16 * q;
+        const auto bits = [shift](__m128i m) {
+          return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << shift;
+        };
+        playable_ |= bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)));
+        for (int v = 0; v <= 5; ++v)
+          shows_[static_cast<std::size_t>(v)] |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(v))));
+      }
+    } else
+#endif
+    {
+      // Branch-free: shows_[value & 7] collects the cells of each value
+      // (6 the numbers above 5, 7 the gaps).
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+          const int v = *cells++;
+          const auto b = static_cast<std::int8_t>(v < 0 ? -1 : v > 6 ? 6 : v);
+          const int shift = r * 8 + c;
+          value_[static_cast<std::size_t>(shift)] = b;
+          shows_[static_cast<std::size_t>(b & 7)] |= std::uint64_t{1} << shift;
+        }
+      playable_ = shows_[0] | shows_[1] | shows_[2] | shows_[3] | shows_[4] | shows_[5] | shows_[6];
+    }
+    mines_ = shows_[0];
+    numbers_ = shows_[1] | shows_[2] | shows_[3] | shows_[4] | shows_[5];
+    unusable_ = playable_ & ~(mines_ | numbers_);
+    freeCells_ = CountBits(playable_);
+  }
+
+  // The number rule for a placement already known to lie on free cells:
+  // every numbered cell under it shows the same v and it covers v mines.
+  // Without branches (the value read when nothing is numbered is not used).
+  bool NumbersHold(std::uint64_t cells) const {
+    const std::uint64_t numbered = cells & numbers_;
+    const int v = value_[static_cast<std::size_t>(std::countr_zero(numbered) & 63)] & 7;
+    return (numbered != 0) & !(numbered & ~shows_[static_cast<std::size_t>(v)]) & !(cells & unusable_) &
+           (CountBits(cells & mines_) == v);
+  }
+
+  // Kept out of the search's recursion, which stays small.
+  [[gnu::noinline]] void WorkOutMasks() {
+    masks_ = true;
+    for (int v = 1; v <= 5; ++v) values_ |= static_cast<std::uint32_t>(shows_[static_cast<std::size_t>(v)] != 0) << v;
+    for (int i = 0; i < pieceCount_; ++i) {
+      PieceState& ps = pieces_[static_cast<std::size_t>(i)];
+      ps.any = 0;
+      ps.legal = {};
+      for (int a = 0; a < ps.count; ++a) {
+        ps.legal[static_cast<std::size_t>(a)] = Legal(ps.orientations->list[static_cast<std::size_t>(a)]);
+        ps.any |= ps.legal[static_cast<std::size_t>(a)];
+      }
+    }
+  }
 
   // Targets where the turn lies inside the table on playable cells, every
   // numbered cell under it shows the same v and it covers exactly v mines.
@@ -428,7 +563,7 @@ class SmallSearch {
     for (; values; values &= values - 1) {
       const int v = std::countr_zero(values);
       const std::uint64_t allowed = mines_ | shows_[static_cast<std::size_t>(v)];
-      std::uint64_t at = o.columns;
+      std::uint64_t at = o.inside;
       for (int m = 0; m < Size; ++m) at &= allowed >> o.offsets[static_cast<std::size_t>(m)];
       const std::uint64_t equal = ((v & 1) ? c0 : ~c0) & ((v & 2) ? c1 : ~c1) & ((v & 4) ? c2 : ~c2);
       legal |= at & equal;
@@ -461,24 +596,57 @@ class SmallSearch {
       if ((one & (one >> 1) & notLastColumn & right) | (one & (one >> 8) & down)) return;
     }
     const int target = std::countr_zero(free);
-    const std::uint64_t targetBit = std::uint64_t{1} << target;
-    // The unused pieces with a legal turn here, in list order.
+    if (masks_)
+      PlaceWithMasks(covered, freeCells, target);
+    else
+      Place(covered, freeCells, free, target);
+  }
+
+  // The unused pieces in list order, each turn that fits the free cells at
+  // the target and obeys the rule, placed in turn. Which turns fit is worked
+  // out for every piece first without branches (four bits per piece, in list
+  // and turn order), then the rule for those, before placing any.
+  void Place(std::uint64_t covered, int freeCells, std::uint64_t free, int target) {
+    std::uint64_t fits = 0;
+    for (std::uint64_t todo = allPieces_ & ~used_; todo; todo &= todo - 1) {
+      const int i = std::countr_zero(todo);
+      const Turns& turns = *pieces_[static_cast<std::size_t>(i)].turns;
+      fits |= std::uint64_t{FittingTurns(turns.shape.data(), turns.inside.data(), target, ~free)} << (4 * i);
+    }
+    // A long search: from here on the rule is read from masks.
+    const int count = CountBits(fits);
+    if (checksLeft_ < count) {
+      WorkOutMasks();
+      PlaceWithMasks(covered, freeCells, target);
+      return;
+    }
+    checksLeft_ -= count;
+    std::uint64_t legal = 0;
+    for (std::uint64_t f = fits; f; f &= f - 1) {
+      const int b = std::countr_zero(f);
+      const std::uint64_t cells = pieces_[static_cast<std::size_t>(b >> 2)].turns->shape[static_cast<std::size_t>(b & 3)]
+                                  << target;
+      legal |= std::uint64_t{NumbersHold(cells)} << b;
+    }
+    for (; legal; legal &= legal - 1) {
+      const int i = std::countr_zero(legal) >> 2, a = std::countr_zero(legal) & 3;
+      const std::uint64_t cells = pieces_[static_cast<std::size_t>(i)].turns->shape[static_cast<std::size_t>(a)] << target;
+      if (Descend(covered | cells, freeCells, i, a, target)) return;
+    }
+  }
+
+  // The same once the legal targets of every turn are known.
+  void PlaceWithMasks(std::uint64_t covered, int freeCells, int target) {
+    std::uint64_t fits = 0;
     for (std::uint64_t todo = PiecesAt(target) & ~used_; todo; todo &= todo - 1) {
       const int i = std::countr_zero(todo);
-      PieceState& ps = pieces_[static_cast<std::size_t>(i)];
-      for (int a = 0; a < ps.count; ++a) {
-        if (!(ps.legal[static_cast<std::size_t>(a)] & targetBit)) continue;
-        const std::uint64_t cells = ps.shape[static_cast<std::size_t>(a)] << target;
-        if (cells & covered) continue;
-        used_ |= std::uint64_t{1} << i;
-        ps.orientation = a;
-        ps.target = target;
-        unusedCells_ -= ps.size;
-        Step(covered | cells, freeCells - ps.size);
-        unusedCells_ += ps.size;
-        used_ &= ~(std::uint64_t{1} << i);
-        if (answers_.size() >= StageSolver::MaxAnswers) return;
-      }
+      const PieceState& ps = pieces_[static_cast<std::size_t>(i)];
+      fits |= std::uint64_t{FittingTurns(ps.turns->shape.data(), ps.legal.data(), target, covered)} << (4 * i);
+    }
+    for (; fits; fits &= fits - 1) {
+      const int i = std::countr_zero(fits) >> 2, a = std::countr_zero(fits) & 3;
+      const std::uint64_t cells = pieces_[static_cast<std::size_t>(i)].turns->shape[static_cast<std::size_t>(a)] << target;
+      if (Descend(covered | cells, freeCells, i, a, target)) return;
     }
   }
 
@@ -495,25 +663,39 @@ class SmallSearch {
     return piecesAt_[static_cast<std::size_t>(target)];
   }
 
+  // Places turn a of piece i at the target and searches on; true when the
+  // search is over (five answers).
+  bool Descend(std::uint64_t covered, int freeCells, int i, int a, int target) {
+    PieceState& ps = pieces_[static_cast<std::size_t>(i)];
+    used_ |= std::uint64_t{1} << i;
+    ps.orientation = a;
+    ps.target = target;
+    unusedCells_ -= ps.size;
+    Step(covered, freeCells - ps.size);
+    unusedCells_ += ps.size;
+    used_ &= ~(std::uint64_t{1} << i);
+    return answers_.size() >= StageSolver::MaxAnswers;
+  }
+
   static std::uint64_t Cells(const PieceState& p) {
-    return p.shape[static_cast<std::size_t>(p.orientation)] << p.target;
+    return p.turns->shape[static_cast<std::size_t>(p.orientation)] << p.target;
   }
 
   void Record() {
     if (repeatedShape_ && Seen()) return;
-    SolverAnswer answer;
-    answer.reserve(static_cast<std::size_t>(pieceCount_));
+    if (answers_.empty()) answers_.reserve(StageSolver::MaxAnswers);
+    // Built in place: entries start as (piece, 0, -1, -1), unused pieces keep that.
+    SolverAnswer& answer = answers_.emplace_back(static_cast<std::size_t>(pieceCount_));
     for (int i = 0; i < pieceCount_; ++i) {
-      const PiecePtr& piece = solver_.pieceNames[static_cast<std::size_t>(i)];
-      if (!((used_ >> i) & 1)) {
-        answer.push_back({piece, 0, -1, -1});
-        continue;
-      }
+      PlacedPiece& entry = answer[static_cast<std::size_t>(i)];
+      entry.piece = solver_.pieceNames[static_cast<std::size_t>(i)];
+      if (!((used_ >> i) & 1)) continue;
       const PieceState& p = pieces_[static_cast<std::size_t>(i)];
       const Orientation& o = p.orientations->list[static_cast<std::size_t>(p.orientation)];
-      answer.push_back({piece, o.direction, (p.target >> 3) + o.rootRow, (p.target & 7) + o.rootCol});
+      entry.direction = o.direction;
+      entry.x = (p.target >> 3) + o.rootRow;
+      entry.y = (p.target & 7) + o.rootCol;
     }
-    answers_.push_back(std::move(answer));
   }
 
   // With every shape once in the list, each tiling is reached by one path
@@ -544,17 +726,22 @@ class SmallSearch {
   int pieceCount_ = 0;
   int freeCells_ = 0;
   int unusedCells_ = 0;
+  int checksLeft_ = 0;  // placements still checked one by one before the masks are worked out
   bool fits_ = false;
-  bool dead_ = false;
+  bool masks_ = false;
   bool repeatedShape_ = false;
   std::uint64_t playable_ = 0;
   std::uint64_t mines_ = 0;
-  std::array<std::uint64_t, 6> shows_{};  // [v]: cells showing v (1..5)
-  std::uint32_t values_ = 0;              // bit v: some cell shows v
+  std::uint64_t numbers_ = 0;              // cells showing 1..5
+  std::uint64_t unusable_ = 0;             // cells showing more than 5, which no placement may cover
+  std::array<std::uint64_t, 8> shows_{};   // [v]: cells showing v (1..5); [0] mines
+  std::array<std::int8_t, 64> value_;      // cell values, read at numbered cells only
+  std::uint32_t values_ = 0;               // bit v: some cell shows v (set with the masks)
   std::uint64_t used_ = 0;
+  std::uint64_t allPieces_ = 0;
   std::uint64_t dominoes_ = 0;  // pieces of two cells
-  std::vector<PieceState> pieces_;
-  std::uint64_t known_ = 0;                   // targets whose piecesAt_ entry is set
+  std::array<PieceState, MaxPieces> pieces_;  // the first pieceCount_ are set
+  std::uint64_t known_ = 0;                   // targets whose piecesAt_ entry is set (with the masks)
   std::array<std::uint64_t, 64> piecesAt_;    // [target]: pieces with a legal turn anchored there
   // The sorted regions of every answer stored, one after the other;
   // foundSizes_[f] is the region count of the answer that starts at f.

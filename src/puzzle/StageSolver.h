@@ -29,8 +29,10 @@ using SolverAnswer = std::vector<PlacedPiece>;
 // and a pair that gives the cells of an earlier one is dropped: neither
 // changes which answers come out or their order (a dropped pair either fails
 // or repeats a subtree whose tilings the first one already produced). Fields
-// of at most 8 x 8 cells use one 64-bit word, with the legal targets of each
-// turn worked out for all cells at once.
+// of at most 8 x 8 cells and up to 16 catalogue pieces use one 64-bit word:
+// the turns that fit the free cells at the target are picked for all pieces
+// at once, and the rule is checked only for those (or, in long searches, read
+// from each turn's legal targets worked out for all cells at once).
 class StageSolver {
  public:
   static constexpr int MaxAnswers = 5;

@@ -397,3 +397,74 @@ TEST(StageSolver, LiteralOrderOnGeneratorCandidates) {
   }
   EXPECT_GT(solved, 30);
 }
+
+TEST(StageSolver, LiteralOrderHoweverTheTableIsRead) {
+  // Full-width rows are read several cells at a time and narrowed, narrower
+  // ones cell by cell; short searches check the rule placement by placement
+  // and long ones (every number 1, as in the solo stages) switch to masks
+  // part-way (about one solve in twelve here). Odd values must keep their
+  // meaning however they are narrowed: any negative value is a gap, any
+  // value above 5 a number no piece meets.
+  struct Case {
+    const char* name;
+    RandomPuzzleShape shape;
+    int puzzles;
+  };
+  const Case cases[] = {
+      {"8x8, 7 pieces of 3-6, every number 1, 1 decoy", {8, 7, 3, 6, 1, 1}, 25},
+      {"8x8, 7 pieces of 2-4, every number 1, 2 decoys", {8, 7, 2, 4, 1, 2}, 25},
+      {"8x8, 6 pieces of 3-6, 3 mines", {8, 6, 3, 6, 3, 1}, 40},
+  };
+  const int odd[] = {-2, -255, -65537, 6, 257, 65537, 1 << 30};
+  std::mt19937 rng(20261224);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 0; n < c.puzzles; ++n) {
+      SCOPED_TRACE("puzzle " + std::to_string(n));
+      StageSolver whole = MakeRandomPuzzle(rng, c.shape);
+      ExpectLiteral(whole);
+      ExpectLiteral(Trimmed(whole));
+      // Gaps written as other negative values, then one playable cell made
+      // a number above 5 (no answer any more).
+      IntTable t = *whole.stageWithMines;
+      std::vector<std::pair<int, int>> playable;
+      for (int r = 0; r < t.Rows(); ++r)
+        for (int col = 0; col < t.Cols(); ++col) {
+          if (t(r, col) < 0) t(r, col) = odd[static_cast<std::size_t>(r + col) % 3];
+          else playable.emplace_back(r, col);
+        }
+      StageSolver gaps(whole.pieceNames, std::make_shared<IntTable>(t));
+      gaps.SolvePuzzle();
+      ExpectSameAnswers(gaps.answers, ReferenceSolver(whole).Solve());
+      if (playable.empty()) continue;
+      auto [r, col] = playable[static_cast<std::size_t>(n) % playable.size()];
+      t(r, col) = odd[3 + static_cast<std::size_t>(n) % 4];
+      StageSolver big(whole.pieceNames, std::make_shared<IntTable>(t));
+      big.SolvePuzzle();
+      EXPECT_TRUE(big.answers.empty());
+      EXPECT_TRUE(ReferenceSolver(big).Solve().empty());
+    }
+  }
+}
+
+TEST(StageSolver, LiteralOrderWithSixteenAndSeventeenPieces) {
+  // Up to 16 pieces take the one-word search, more the general one.
+  std::mt19937 rng(1717);
+  for (int n = 0; n < 30; ++n) {
+    SCOPED_TRACE("puzzle " + std::to_string(n));
+    StageSolver s = MakeRandomPuzzle(rng, {8, 12, 2, 3, 1, 0});
+    PieceList pieces = s.pieceNames;
+    for (const auto& list : Const::Polyomino) {
+      for (Piece* p : list) {
+        if (pieces.size() >= static_cast<std::size_t>(16 + n % 2)) break;
+        if (std::none_of(pieces.begin(), pieces.end(), [&](const PiecePtr& q) { return q->pieceType == p->pieceType; }))
+          pieces.push_back(SharedCataloguePiece(*p));
+      }
+    }
+    ASSERT_EQ(pieces.size(), static_cast<std::size_t>(16 + n % 2));
+    std::shuffle(pieces.begin(), pieces.end(), rng);
+    StageSolver many(pieces, s.stageWithMines);
+    many.SolvePuzzle();
+    ExpectSameAnswers(many.answers, ReferenceSolver(many).Solve());
+  }
+}
