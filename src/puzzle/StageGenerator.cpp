@@ -510,13 +510,19 @@ void StageGenerator::CreateDummyPieces(int minBlocks, int maxBlocks, int count) 
 }
 
 void StageGenerator::ShufflePieces() {
-  // Fresh 128-bit ids from the system, deliberately outside the seeded
-  // sequence: the order of the list is not part of what a seed reproduces.
-  static std::random_device device;
-  using Id = std::array<std::uint32_t, 4>;
+  // Fresh 128-bit ids, deliberately outside the seeded sequence: the order of
+  // the list is not part of what a seed reproduces. The system's source only
+  // seeds a generator per thread, as reading it for every id costs more than
+  // the rest of a stage's making.
+  thread_local std::mt19937_64 ids{[] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }()};
+  using Id = std::array<std::uint64_t, 2>;
   std::vector<std::pair<Id, PiecePtr>> keyed;
   keyed.reserve(pieceNames.size());
-  for (auto& piece : pieceNames) keyed.emplace_back(Id{device(), device(), device(), device()}, std::move(piece));
+  for (auto& piece : pieceNames) keyed.emplace_back(Id{ids(), ids()}, std::move(piece));
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < keyed.size(); ++i) pieceNames[i] = std::move(keyed[i].second);
 }
