@@ -62,6 +62,7 @@ void GameScreens::Register() {
     for (const auto& [label, level] : levels) ViewCatalog::AddEntry(label, [level = level] { StartBotMatch(level); });
   }
   ViewCatalog::AddDialog(NodeTemplate("RareBotModal", &RareBotModal::Build));
+  for (NodeTemplate t : MatchingDialogs::Templates()) ViewCatalog::AddDialog(std::move(t));
   CustomBotMatching::showRareBotModal = [](const std::string& header, const std::string& body, const std::string& button,
                                            std::function<void()> onClose) {
     if (auto* m = ModalManager::Open<RareBotModal>()) m->SetValue(header, body, button, std::move(onClose));

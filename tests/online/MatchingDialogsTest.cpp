@@ -37,7 +37,9 @@ struct MatchingDialogsTest : ShellFixture {
     engine->Root()->CreateChild("Audio")->AddComponent<AudioManager>();
     Node* n = engine->Root()->CreateChild("ModalManager");
     n->Stretch();
-    n->AddComponent<ModalManager>()->modalTemplates = ModalTemplates::All();
+    auto* modals = n->AddComponent<ModalManager>();
+    modals->modalTemplates = ModalTemplates::All();
+    for (auto& t : MatchingDialogs::Templates()) modals->modalTemplates.push_back(t);
     User self;
     self.stats.matchCount = 3;  // matching looks for a person, not the first-match bot
     User::Self = self;

@@ -306,16 +306,6 @@ std::unique_ptr<Node> BuildCreated() {
   return std::move(root);
 }
 
-// The modal manager of the scene that has our templates.
-ModalManager* s_subscribed = nullptr;
-
-void EnsureTemplates() {
-  ModalManager* manager = ModalManager::Instance();
-  if (!manager || manager == s_subscribed) return;
-  ModalManager::SubscribeAdditionalTemplates(MatchingDialogs::Templates());
-  s_subscribed = manager;
-}
-
 }  // namespace
 
 std::vector<NodeTemplate> MatchingDialogs::Templates() {
@@ -324,13 +314,11 @@ std::vector<NodeTemplate> MatchingDialogs::Templates() {
 }
 
 void MatchingDialogs::OpenRandomMatch() {
-  EnsureTemplates();
   GameMode::ChangeGameMode(GameMode::Mode::RandomMatchMode);
   ModalManager::Open<RandomMatchingModal>();
 }
 
 void MatchingDialogs::OpenFriendMatch() {
-  EnsureTemplates();
   GameMode::ChangeGameMode(GameMode::Mode::FriendMatchMode);
   ModalManager::Open<FriendMatchModal>();
 }

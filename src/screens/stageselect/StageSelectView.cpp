@@ -506,17 +506,7 @@ std::unique_ptr<Node> BuildStageClearModal() {
   return std::move(root);
 }
 
-// The dialog's template joins the dialog layer the first time it is needed.
-void EnsureTemplate() {
-  ModalManager* modals = ModalManager::Instance();
-  if (!modals) return;
-  for (const auto& t : modals->modalTemplates)
-    if (t.Carries<SoloModeStageClearModal>()) return;
-  ModalManager::SubscribeAdditionalTemplates(StageSelectModalTemplates());
-}
-
 void OpenAnswerModal(int index) {
-  EnsureTemplate();
   SoloModeAnswerModal::currentAnswerIndex = index;
   ModalManager::Open<SoloModeAnswerModal>();
 }
@@ -534,7 +524,6 @@ void OnStageCleared(const StageClearResult& result, SoloModeGameManager& control
 }
 
 void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& controller) {
-  EnsureTemplate();
   auto* m = ModalManager::Open<SoloModeStageClearModal>();
   if (!m) return;
   m->SetValue(result.isNewAnswer, result.isFirstAnswer, result.isSecondAnswer, result.foundCount);
@@ -557,6 +546,7 @@ void OpenStageClearModal(const StageClearResult& result, SoloModeGameManager& co
 
 void RegisterStageSelectScreen() {
   ViewCatalog::AddScreen<StageSelectView>("Stage select", &StageSelectView::Build);
+  for (NodeTemplate t : StageSelectModalTemplates()) ViewCatalog::AddDialog(std::move(t));
   SoloModeGameManager::openStageClearModal = &OnStageCleared;
   SoloModeGameManager::openAnswerModal = &OpenAnswerModal;
 }
