@@ -13,7 +13,6 @@ struct SinglePlayerTheme {
     float levelFont = 56;
     Vec2 menuButton{760, 130};
     Vec2 smallButton{240, 110};
-    float bannerHeight = 150;
     float menuSpacing = 28;
     Color gaugeBack = Color::FromRgb(0xD9DEE7);
     Color gaugeFill = Color::FromRgb(0x3CB371);

@@ -164,6 +164,7 @@ struct Theme {
   struct Ads {
     float bannerAspect = 50.0f / 320.0f;   // height / width of a banner
     float tabletBannerShare = 0.4f;        // of the screen width on tablet-shaped screens
+    float bannerRoom = 1080 * 50.0f / 320.0f;  // the strip a screen with a banner keeps free at its bottom
     float bannerSeconds = 30;              // a banner is replaced this often
     float closeDelay = 3;                  // seconds before an interstitial may be closed
     Vec2 panel{900, 1300};

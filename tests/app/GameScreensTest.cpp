@@ -17,6 +17,7 @@
 #include "platform/AdEvents.h"
 #include "platform/AdManager.h"
 #include "screens/ads/HouseAdClient.h"
+#include "screens/main/MainView.h"
 #include "screens/profile/ChoiceModals.h"
 #include "screens/profile/ProfileView.h"
 #include "screens/ranking/RankingView.h"
@@ -662,6 +663,51 @@ struct AdMomentsTest : GameScreensTest {
   int mainViews = 0;
 };
 
+// The banner at the bottom of the title, stage select and result screens, in
+// the strip each keeps free for it, and none over a match.
+TEST_F(AdMomentsTest, TheTitleStageSelectAndResultShowTheBottomBannerAndAMatchRemovesIt) {
+  auto bannerOn = [this](IView* view) {
+    Node* banner = Ads()->Banner();
+    return banner && view && banner->Parent() == view->Origin();
+  };
+  // Whether two nodes' rectangles on the canvas overlap (by more than a hair).
+  auto overlap = [](Node* a, Node* b) {
+    auto span = [](Node* n) {
+      Rect r = n->GetRect();
+      Vec2 p = n->LocalToWorld(r.Min()), q = n->LocalToWorld(r.Max());
+      return std::array<float, 4>{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+    };
+    auto x = span(a), y = span(b);
+    return x[0] < y[2] - 0.5f && y[0] < x[2] - 0.5f && x[1] < y[3] - 0.5f && y[1] < x[3] - 0.5f;
+  };
+  auto* title = Open<TitleView>();
+  ASSERT_TRUE(title);
+  Run(1.5);
+  EXPECT_TRUE(bannerOn(title)) << "the title asks for it while open";
+  // Taken down on the title, it comes back on the next ask.
+  AdEvents::Raise(AdEvents::RemoveBottomBanner);
+  Run(1.2);
+  EXPECT_TRUE(bannerOn(title));
+
+  auto* stages = OpenStages();
+  ASSERT_TRUE(stages);
+  EXPECT_TRUE(bannerOn(stages));
+  // The stage list ends above the banner.
+  EXPECT_FALSE(overlap(stages->stageList->GetNode(), Ads()->Banner()));
+
+  GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
+  ViewManager::ChangeView<ResultView>();
+  Run(1.5);
+  auto* result = dynamic_cast<ResultView*>(ViewManager::CurrentView());
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(bannerOn(result));
+  EXPECT_FALSE(overlap(result->reviewButton->GetNode(), Ads()->Banner())) << "the result's buttons stay clear of it";
+
+  ViewManager::ChangeView<MainView>();
+  Run(1.5);
+  EXPECT_FALSE(Ads()->Banner());
+}
+
 TEST_F(AdMomentsTest, EveryResultButtonShowsTheInterstitialBeforeItsWayAndClearsTheReservation) {
   // The title button and the review button, each after a match that reserved one.
   const struct {
@@ -709,6 +755,19 @@ TEST_F(AdMomentsTest, EveryResultButtonShowsTheInterstitialBeforeItsWayAndClears
   ResultView::openRandomMatching = matching;
   EXPECT_EQ(searches, 1) << "play again searches for a match after the advert";
   EXPECT_TRUE(GameMode::IsCurrentGameMode(GameMode::Mode::RandomMatchMode));
+}
+
+TEST_F(AdMomentsTest, TheBackKeyOnTheResultPassesTheInterstitialToo) {
+  GameMode::ChangeGameMode(GameMode::Mode::BotMatchMode);
+  ViewManager::ChangeView<ResultView>();
+  Run(1.5);
+  ASSERT_TRUE(dynamic_cast<ResultView*>(ViewManager::CurrentView()));
+  ViewManager::Back();
+  Run(0.2);
+  EXPECT_TRUE(dynamic_cast<ResultView*>(ViewManager::CurrentView())) << "still on the result behind the advert";
+  CloseTheInterstitial();
+  Run(1.0);
+  EXPECT_TRUE(dynamic_cast<TitleView*>(ViewManager::CurrentView()));
 }
 
 TEST_F(AdMomentsTest, AStageTapShowsTheReservedInterstitialThenStartsTheStageAndItsTimer) {

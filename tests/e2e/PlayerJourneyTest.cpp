@@ -48,11 +48,13 @@ until-state /dialogs [] 5
 tap Title
 until-view Title 10
 wait 1.2
+screenshot journey_title.png
 tap Challenge
 until "New Season has Started!" 10
 tap OK
 until-state /dialogs [] 10
 wait 1.2
+screenshot journey_stage_select.png
 tap "Stage 1"
 until-view Main 10
 wait 2
@@ -76,6 +78,7 @@ until-state /match/interval false 30
 solve
 until-view Result 60
 wait 6
+screenshot journey_result.png
 tap Share
 until "Open folder" 5
 state
@@ -131,6 +134,8 @@ TEST_F(PlayerJourney, TitleStageBotMatchResultShareAndTheAnalyticsOfEachMoment) 
   EXPECT_EQ(states[3]["view"], "Title");
   KeepScreenshot("journey_share_notice.png", "journey_share_notice.png");
   KeepScreenshot("journey_interstitial.png", "journey_interstitial.png");
+  // The bottom banner on the title, the stage select and the result.
+  for (const char* shot : {"journey_title.png", "journey_stage_select.png", "journey_result.png"}) KeepScreenshot(shot, shot);
 
   // The adverts' account: the stage's time counted, no reservation left.
   json settings = StoredSettings(ClientData());

@@ -14,6 +14,7 @@
 #include "online/PauseDetector.h"
 #include "online/RoomManager.h"
 #include "online/UnExpectedRecorder.h"
+#include "platform/AdEvents.h"
 #include "playfield/Board.h"
 #include "playfield/BoardID.h"
 #include "playfield/Colors.h"
@@ -328,6 +329,7 @@ void MainView::LayOutPuzzle() {
 }
 
 void MainView::Initialize() {
+  AdEvents::Raise(AdEvents::RemoveBottomBanner);
   AudioManager::PlayBGM(MatchModes::BackgroundMusic(GameMode::CurrentGameMode));
   const bool match = IsMatchMode();
   const bool solo = GameMode::IsCurrentGameMode(Mode::SoloPlayMode);

@@ -19,6 +19,7 @@
 #include "match/bot/BotMatchStart.h"
 #include "match/core/GameMode.h"
 #include "online/RoomManager.h"
+#include "platform/AdEvents.h"
 #include "playfield/Board.h"
 #include "playfield/Colors.h"
 #include "services/AdScheduler.h"
@@ -317,7 +318,7 @@ std::unique_ptr<Node> ResultView::Build() {
               Ui::Spacer(), button("Review", Str::Review, view->reviewButton),
               button("Share", Str::Share, view->shareButton).Background(theme.color.muted), Ui::Spacer(),
           }).Height(R().button.y).Spacing(s.buttons),
-          Ui::Spacer(s.section),
+          Ui::Spacer(theme.ads.bannerRoom),  // the bottom banner's place
       }).Spacing(s.buttons).Bind(a->resultPanel2),
   }));
   return std::move(root);
@@ -331,18 +332,9 @@ void ResultView::SetOutcome(const MatchEnding::Outcome& o) {
 void ResultView::Initialize() {
   AudioManager::PlayBGM("Tutorial");
   ModalManager::CloseAll();
+  AdEvents::Raise(AdEvents::ShowBottomBanner);
   auto guarded = [this](Button* b, void (ResultView::*action)()) {
-    if (!b) return;
-    b->onClick += [this, action] {
-      if (!PushTimer::TryPush()) return;
-      PlaySoundEffect(Const::SE::ClickButton);
-      // Every way on from the result passes the interstitial first; the
-      // reservation the match made is cleared before the player's choice runs.
-      std::weak_ptr<const int> life = LifeToken();
-      AdScheduler::RunResultInterstitial([this, life, action] {
-        if (!life.expired()) (this->*action)();
-      });
-    };
+    if (b) b->onClick += [this, action] { Leave(action); };
   };
   guarded(toTitleViewButton, &ResultView::ToTitle);
   guarded(playAgainButton, &ResultView::PlayAgain);
@@ -374,8 +366,19 @@ void ResultView::OnDestroy() {
 }
 
 bool ResultView::OnBack() {
-  ToTitle();
+  Leave(&ResultView::ToTitle);
   return true;
+}
+
+void ResultView::Leave(void (ResultView::*action)()) {
+  if (!PushTimer::TryPush()) return;
+  PlaySoundEffect(Const::SE::ClickButton);
+  // Every way on from the result passes the interstitial first; the
+  // reservation the match made is cleared before the player's choice runs.
+  std::weak_ptr<const int> life = LifeToken();
+  AdScheduler::RunResultInterstitial([this, life, action] {
+    if (!life.expired()) (this->*action)();
+  });
 }
 
 void ResultView::SetColor() {

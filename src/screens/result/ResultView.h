@@ -158,6 +158,9 @@ class ResultView : public BaseView {
   bool IsMatching() const { return isMatching_; }
 
  private:
+  // A way on from the result (its buttons, the back key): guarded against
+  // double taps, through the interstitial.
+  void Leave(void (ResultView::*action)());
   StepSequence DelayedBotMatch();
   bool isMatching_ = false;
   FriendRematch rematch_;

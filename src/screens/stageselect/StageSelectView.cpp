@@ -12,6 +12,7 @@
 #include "engine/headless/ScriptState.h"
 #include "match/SoloPlayDataBase.h"
 #include "match/Timer.h"
+#include "platform/AdEvents.h"
 #include "playfield/Colors.h"
 #include "puzzle/PuzzleData.h"
 #include "match/core/GameMode.h"
@@ -164,7 +165,8 @@ std::unique_ptr<Node> StageSelectView::Build() {
         return RecycledList::Make("Stages", S().cellHeight, &MakeCellRow,
                                   [view](Node* row, int index) { view->ShowCell(row, index); });
       }).Flex().Bind(view->stageList),
-  }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
+      Ui::Spacer(theme.ads.bannerRoom),  // the bottom banner's place
+  }).Spacing(theme.space.row).Background(theme.color.paper)
     .PassTouches());
   return std::move(root);
 }
@@ -187,6 +189,7 @@ void StageSelectView::Initialize() {
   openedAt_ = Time::realtimeSinceStartup;
   // Back here from a stage that was left, not cleared: its time is not counted.
   AdScheduler::OnStageLeft();
+  AdEvents::Raise(AdEvents::ShowBottomBanner);
   g_stateOwner = this;
   ScriptState::Set("stageSelect", [this] {
     nlohmann::json unlocked = nlohmann::json::array(), locked = nlohmann::json::array();

@@ -7,11 +7,13 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "engine/Time.h"
 #include "engine/headless/ScriptState.h"
 #include "match/Timer.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/core/GameMode.h"
 #include "match/tutorial/Tutorial.h"
+#include "platform/AdEvents.h"
 #include "platform/AnalyticsManager.h"
 #include "services/Level.h"
 #include "services/User.h"
@@ -115,7 +117,7 @@ std::unique_ptr<Node> TitleView::Build() {
           Ui::Spacer(),
       }).Height(t.smallButton.y),
       Ui::Spacer(),
-      Ui::Image("Banner", t.bannerBack).Height(t.bannerHeight).PassTouches().Bind(view->banner),
+      Ui::Image("Banner", t.bannerBack).Height(theme.ads.bannerRoom).PassTouches().Bind(view->banner),
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
     .PassTouches());
   return std::move(root);
@@ -150,7 +152,10 @@ void TitleView::Initialize() {
   Wire(configButton, &TitleView::OpenSettings);
   Wire(ruleButton, &TitleView::OpenRules);
   Wire(tutorialButton, &TitleView::PlayTutorial);
-  OnStartClose = [this] { isClosing = true; };
+  OnStartClose = [this] {
+    isClosing = true;
+    AdEvents::Raise(AdEvents::RemoveBottomBanner);
+  };
   UpdateLevelLabel();
   g_stateOwner = this;
   ScriptState::Set("title", [this] {
@@ -161,6 +166,13 @@ void TitleView::Initialize() {
 
 void TitleView::Update() {
   UpdateLevelLabel();
+  // The banner is asked for again every second: a network's banner that
+  // failed to load comes on a later ask.
+  bannerClock_ -= Time::unscaledDeltaTime;
+  if (!isClosing && bannerClock_ <= 0) {
+    bannerClock_ = BannerAskSeconds;
+    AdEvents::Raise(AdEvents::ShowBottomBanner);
+  }
   // The very first start goes on to the tutorial once the title is up (a
   // change of view cannot start inside the title's own opening).
   if (!tutorialChecked_) {

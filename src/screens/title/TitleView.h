@@ -51,6 +51,8 @@ class TitleView : public BaseView {
   Node* banner = nullptr;
 
   bool isClosing = false;
+  // How often the open title asks for its bottom banner.
+  static constexpr float BannerAskSeconds = 1;
   // True when the program starts; the version check runs on the first opening.
   static bool openFirstTime;
 
@@ -99,6 +101,7 @@ class TitleView : public BaseView {
   StepSequence DelayedBotMatch();
   bool isMatching_ = false;
   bool tutorialChecked_ = false;
+  float bannerClock_ = 0;
 };
 
 // The title's template and launcher entry (ViewCatalog).
