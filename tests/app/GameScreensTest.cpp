@@ -702,6 +702,8 @@ TEST_F(AdMomentsTest, TheTitleStageSelectAndResultShowTheBottomBannerAndAMatchRe
   ASSERT_TRUE(result);
   EXPECT_TRUE(bannerOn(result));
   EXPECT_FALSE(overlap(result->reviewButton->GetNode(), Ads()->Banner())) << "the result's buttons stay clear of it";
+  for (Text* line : {result->animation->myNameLabel, result->animation->opponentNameLabel})
+    EXPECT_FALSE(overlap(line->GetNode(), Ads()->Banner())) << "the winner page's names stay clear of it";
 
   ViewManager::ChangeView<MainView>();
   Run(1.5);

@@ -279,7 +279,7 @@ std::unique_ptr<Node> ResultView::Build() {
           }).Height(theme.size.captionHeight * 1.5f),
           Ui::Label("Tap", Str::TapToContinue).Font(theme.font.small).TextColor(theme.color.ink)
               .Height(theme.size.captionHeight),
-          Ui::Spacer(s.section),
+          Ui::Spacer(theme.ads.bannerRoom),  // the bottom banner's place
       }).Spacing(s.buttons).Bind(a->resultPanel),
       Ui::Column("ResultPanel2", {
           Ui::Spacer(s.section),
