@@ -119,6 +119,17 @@ void RelayService::Accept(beast::tcp_stream stream, Request request) {
   std::make_shared<RelaySession>(shared_from_this(), std::move(stream))->Start(std::move(request));
 }
 
+void RelayService::SpreadOver(std::vector<asio::io_context*> contexts) {
+  contexts_ = std::move(contexts);
+  rlimit limit{};
+  if (contexts_.empty() || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  constexpr std::size_t kPerContext = 3;
+  std::size_t held = kPerContext * contexts_.size();
+  std::size_t descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  std::size_t cap = EffectiveMaxClients(options_.maxClients, descriptors > held + 1 ? descriptors - held : 1);
+  if (cap < options_.maxClients) options_.maxClients = cap;
+}
+
 std::chrono::milliseconds RelayService::SweepPeriod() const {
   auto shortest = std::min({options_.pingInterval, options_.dropTimeout, options_.connectTimeout});
   return std::clamp(shortest / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(500));

@@ -36,7 +36,9 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // thread, instead of staying on the listener's: a session then lives on
   // one thread and its reads, writes and timers never cross to another.
   // Set before serving; empty (the default): sessions stay where accepted.
-  void SpreadOver(std::vector<asio::io_context*> contexts) { contexts_ = std::move(contexts); }
+  // Each io_context holds descriptors of its own (epoll, wake-up, timer),
+  // so the client cap is lowered to keep the same margin below the limit.
+  void SpreadOver(std::vector<asio::io_context*> contexts);
   // Closes every connection and forgets every room (server shutdown, tests).
   void Shutdown();
 

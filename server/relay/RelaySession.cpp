@@ -123,8 +123,9 @@ bool RelaySession::Enqueue(std::shared_ptr<const std::string> text) {
 }
 
 void RelaySession::Kick() {
-  // Inline when this is the session's own strand (a sender's own copy).
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  // Queued behind the handlers already ready, even on the session's own
+  // strand: whatever else this turn brings for the client leaves in the same write.
+  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
 }
 
 void RelaySession::Close(websocket::close_code code, std::string reason) {
