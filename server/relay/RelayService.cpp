@@ -290,9 +290,24 @@ void RelayService::Handle(const std::shared_ptr<RelaySession>& s, std::string_vi
   RelayDecoded d = DecodeRelayMessage(text, options_);
   const RelayRequest& r = d.request;
   if (r.op == RelayOp::Ping) {
-    // The clock estimate wants the shortest path.
+    // The clock estimate wants the shortest path. Written as the JSON
+    // library writes it (keys in order), without building a document when
+    // the echo is an integer, as the reference client's is.
+    if (!r.echo || r.echo->is_number_integer()) {
+      std::string text = "{";
+      if (r.echo) {
+        text += R"("c":)";
+        text += r.echo->is_number_unsigned() ? std::to_string(r.echo->get<std::uint64_t>())
+                                             : std::to_string(r.echo->get<std::int64_t>());
+        text += ',';
+      }
+      text += R"("op":"pong","t":)";
+      text += std::to_string(clock_.Now());
+      text += '}';
+      return s->Send(std::make_shared<const std::string>(std::move(text)));
+    }
     Json pong{{"op", "pong"}};
-    if (r.echo) pong["c"] = *r.echo;
+    pong["c"] = *r.echo;
     return Reply(s, std::move(pong));
   }
   if (r.op == RelayOp::Pause) {
