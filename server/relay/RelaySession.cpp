@@ -182,43 +182,47 @@ std::size_t RelaySession::Drop() {
 
 void RelaySession::Flush() {
   // Everything queued so far leaves in one write (bounded), gathered by the
-  // stream; the rest follows when that write is done (OnWritable).
+  // stream; what the socket does not take at once follows when the stream's
+  // write is done (OnWritable).
   constexpr std::size_t kBatchBytes = 64 * 1024;
   RelayStream& io = ws_.next_layer();
   std::vector<Out> batch;
-  std::size_t taken = 0;
-  {
-    std::lock_guard lock(outMutex_);
-    if (out_.empty() || !open_ || io.Failed()) {
-      writing_ = false;
-      return;
+  for (;;) {
+    std::size_t taken = 0;
+    batch.clear();
+    {
+      std::lock_guard lock(outMutex_);
+      if (out_.empty() || !open_ || io.Failed()) {
+        writing_ = false;
+        return;
+      }
+      if (io.Busy()) return;  // OnWritable comes back here
+      while (!out_.empty() && (batch.empty() || taken < kBatchBytes)) {
+        Out& next = out_.front();
+        if (next.text) taken += next.text->size();
+        bool last = next.kind == Out::CloseFrame;
+        batch.push_back(std::move(next));
+        out_.pop_front();
+        if (last) break;
+      }
+      queuedBytes_ -= taken;
     }
-    if (io.Busy()) return;  // OnWritable comes back here
-    while (!out_.empty() && (batch.empty() || taken < kBatchBytes)) {
-      Out& next = out_.front();
-      if (next.text) taken += next.text->size();
-      bool last = next.kind == Out::CloseFrame;
-      batch.push_back(std::move(next));
-      out_.pop_front();
-      if (last) break;
+    if (taken) service_->SubQueued(taken);
+    for (Out& out : batch) {
+      switch (out.kind) {
+        case Out::Text: io.AppendFrame(0x1, *out.text); break;
+        case Out::Ping: io.AppendFrame(0x9, {}); break;
+        case Out::CloseFrame:
+          closingSinceMs_ = NowMs();
+          // Beast writes the close frame behind what is gathered, then waits for the answer.
+          ws_.async_close(out.reason, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) self->HardClose();
+          });
+          break;
+      }
     }
-    queuedBytes_ -= taken;
+    io.Flush();
   }
-  if (taken) service_->SubQueued(taken);
-  for (Out& out : batch) {
-    switch (out.kind) {
-      case Out::Text: io.AppendFrame(0x1, *out.text); break;
-      case Out::Ping: io.AppendFrame(0x9, {}); break;
-      case Out::CloseFrame:
-        closingSinceMs_ = NowMs();
-        // Beast writes the close frame behind what is gathered, then waits for the answer.
-        ws_.async_close(out.reason, [self = shared_from_this()](beast::error_code ec) {
-          if (ec) self->HardClose();
-        });
-        break;
-    }
-  }
-  io.Flush();
 }
 
 void RelaySession::OnWritable() { Flush(); }

@@ -59,6 +59,10 @@ class RelayStream {
   // (on the executor) whenever the gathered output has left and more may be
   // added, `failed` once when a write fails.
   void SetOwner(std::weak_ptr<void> owner, std::function<void()> writable, std::function<void()> failed) {
+    // Writes are tried at once (see StartWrite); asynchronous operations work
+    // the same on a non-blocking socket.
+    boost::beast::error_code ec;
+    next_.socket().non_blocking(true, ec);
     owner_ = std::move(owner);
     writable_ = std::move(writable);
     failed_ = std::move(failed);
@@ -123,6 +127,24 @@ class RelayStream {
     if (writing_ || error_ || pending_.empty()) return;
     auto keep = owner_.lock();
     if (!keep) return;
+    if (!held_) {
+      // Mostly the socket takes it all at once: no operation to wait for, so
+      // the next turn's output need not wait for a completion either. Beast's
+      // own writes go the asynchronous way, which answers them when done.
+      boost::beast::error_code ec;
+      std::size_t sent = next_.socket().write_some(boost::asio::buffer(pending_), ec);
+      if (ec && ec != boost::asio::error::would_block && ec != boost::asio::error::try_again) {
+        error_ = ec;
+        if (failed_) failed_();
+        return;
+      }
+      if (sent == pending_.size()) {
+        if (pending_.capacity() > 256 * 1024) std::string().swap(pending_);
+        pending_.clear();
+        return;
+      }
+      pending_.erase(0, sent);
+    }
     writing_ = true;
     std::swap(inflight_, pending_);
     pending_.clear();
@@ -143,7 +165,7 @@ class RelayStream {
     if (ec) {
       error_ = ec;
       if (held) held->Complete(ec, 0);
-      if (held_) std::move(held_)->Complete(ec, 0);
+      if (auto waiting = std::move(held_)) waiting->Complete(ec, 0);
       if (failed_) failed_();
       return;
     }
