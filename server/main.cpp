@@ -7,6 +7,7 @@
 #endif
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -106,6 +107,18 @@ int main(int argc, char** argv) {
   }
   // Realtime rooms share the port: WebSocket upgrades on /relay.
   auto relay = server::RelayService::Create(relayOptions);
+  // Relay connections move off the listener's threads onto io_contexts of
+  // their own, one thread each: a session's reads, writes and sweeps stay on
+  // one thread, and no handler waits for a lock shared by all threads.
+  std::vector<std::unique_ptr<server::asio::io_context>> relayContexts;
+  std::vector<server::asio::executor_work_guard<server::asio::io_context::executor_type>> relayWork;
+  std::vector<server::asio::io_context*> relaySpread;
+  for (unsigned i = 0; i < threads; ++i) {
+    relayContexts.push_back(std::make_unique<server::asio::io_context>(1));
+    relayWork.push_back(server::asio::make_work_guard(*relayContexts.back()));
+    relaySpread.push_back(relayContexts.back().get());
+  }
+  relay->SpreadOver(relaySpread);
   listener->AddUpgradeHandler("/relay", [relay](server::beast::tcp_stream stream, server::Request request) {
     relay->Accept(std::move(stream), std::move(request));
   });
@@ -125,7 +138,10 @@ int main(int argc, char** argv) {
   trimLater();
 #endif
   server::asio::signal_set signals(ioc, SIGINT, SIGTERM);
-  signals.async_wait([&](auto, int) { ioc.stop(); });
+  signals.async_wait([&](auto, int) {
+    ioc.stop();
+    for (auto& c : relayContexts) c->stop();
+  });
   std::cout << "brickfield-server: " << keyNote << "\n"
             << "brickfield-server: records in " << store->Describe() << "\n"
             << "brickfield-server: " << limitNote << "\n"
@@ -133,6 +149,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> pool;
   // A handler that throws is logged and its thread serves on.
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { server::RunIoContext(ioc); });
+  for (auto& c : relayContexts) pool.emplace_back([&c] { server::RunIoContext(*c); });
   server::RunIoContext(ioc);
   for (auto& t : pool) t.join();
   return 0;

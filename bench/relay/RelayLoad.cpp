@@ -94,19 +94,31 @@ long RssKb(pid_t pid) {
 
 void RunServerChild(int fd, int threads, bool echo) {
   alarm(kMaxSeconds * 4 + 60);  // never outlives a stuck parent
+  // As brickfield-server runs it: the listener's io_context accepts and
+  // upgrades, each connection then lives on one of `threads` single-threaded
+  // io_contexts. The echo is served the same way, so it stays the ceiling.
   asio::io_context ioc;
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::vector<asio::io_context*> spread;
+  for (int i = 0; i < threads; ++i) {
+    contexts.push_back(std::make_unique<asio::io_context>(1));
+    work.push_back(asio::make_work_guard(*contexts.back()));
+    spread.push_back(contexts.back().get());
+  }
   std::shared_ptr<server::Listener> listener;
   std::shared_ptr<server::RelayService> relay;
   tcp::acceptor acceptor(ioc);
   unsigned short port = 0;
   std::function<void()> acceptEcho;
+  std::size_t nextEcho = 0;
   if (echo) {
     acceptor.open(tcp::v4());
     acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
     acceptor.listen();
     port = acceptor.local_endpoint().port();
     acceptEcho = [&] {
-      acceptor.async_accept(asio::make_strand(ioc), [&](beast::error_code ec, tcp::socket socket) {
+      acceptor.async_accept(*spread[nextEcho++ % spread.size()], [&](beast::error_code ec, tcp::socket socket) {
         if (!ec) {
           struct Echo : std::enable_shared_from_this<Echo> {
             explicit Echo(tcp::socket s) : ws(std::move(s)) {}
@@ -139,24 +151,26 @@ void RunServerChild(int fd, int threads, bool echo) {
     options.maxMessagesPerSecond = 1000000;  // full speed is the point here
     options.maxClients = kMaxClients + 10;
     relay = server::RelayService::Create(options);
+    relay->SpreadOver(spread);
     listener = std::make_shared<server::Listener>(
         ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), [](const server::Request& r, const tcp::endpoint&) {
           return server::JsonError(r.version(), false, server::http::status::not_found, "no such route");
         });
     listener->AddUpgradeHandler("/relay", [relay](beast::tcp_stream s, server::Request r) {
-      beast::error_code ec;
-      s.socket().set_option(tcp::no_delay(true), ec);
       relay->Accept(std::move(s), std::move(r));
     });
     listener->Run();
     port = listener->Port();
   }
   asio::signal_set signals(ioc, SIGTERM, SIGINT);
-  signals.async_wait([&](auto, int) { ioc.stop(); });
+  signals.async_wait([&](auto, int) {
+    ioc.stop();
+    for (auto& c : contexts) c->stop();
+  });
   if (write(fd, &port, sizeof port) != sizeof port) _exit(1);
   close(fd);
   std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+  for (auto& c : contexts) pool.emplace_back([&c] { c->run(); });
   ioc.run();
   for (auto& t : pool) t.join();
   _exit(0);

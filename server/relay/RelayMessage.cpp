@@ -44,6 +44,172 @@ std::int64_t AsInt(const Json& v) {
   return v.get<std::int64_t>();
 }
 
+// The common messages (events and pings) read without building a document.
+// Only text the slow path would turn into exactly the same request is taken:
+// every value of "data" must already be written as the relay writes JSON
+// (no spaces, integers of at most 18 digits and no "-0", strings of
+// printable ASCII with the short escapes only, no objects, no fractions), so
+// that it can be relayed as it came. Anything else returns false and goes
+// the general way, errors included.
+class FastReader {
+ public:
+  explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Decode(RelayDecoded& d) {
+    SkipSpace();
+    if (!Eat('{')) return false;
+    std::string_view op, code, to, data, c;
+    bool first = true;
+    for (;;) {
+      SkipSpace();
+      if (first && Eat('}')) break;
+      std::string_view key;
+      if (!PlainString(key)) return false;
+      SkipSpace();
+      if (!Eat(':')) return false;
+      SkipSpace();
+      std::string_view* slot = key == "op" ? &op : key == "code" ? &code : key == "to" ? &to
+                             : key == "data" ? &data : key == "c" ? &c : nullptr;
+      if (!slot || !slot->empty()) return false;  // unknown or repeated: the general way
+      const char* start = p_;
+      if (!Value(0)) return false;
+      *slot = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      SkipSpace();
+      first = false;
+      if (Eat(',')) continue;
+      if (Eat('}')) break;
+      return false;
+    }
+    SkipSpace();
+    if (p_ != end_) return false;
+    RelayRequest& r = d.request;
+    if (op == "\"event\"") {
+      if (!c.empty()) return false;
+      int number = 0;
+      if (!SmallInt(code, number) || number > 255) return false;
+      if (!to.empty() && to != "\"all\"" && to != "\"others\"") return false;
+      r.op = RelayOp::Event;
+      r.opName = "event";
+      r.code = number;
+      r.toAll = to == "\"all\"";
+      r.data = data.empty() ? std::string("null") : std::string(data);
+    } else if (op == "\"ping\"") {
+      if (!code.empty() || !to.empty() || !data.empty()) return false;
+      r.op = RelayOp::Ping;
+      r.opName = "ping";
+      if (!c.empty()) {
+        std::int64_t echo = 0;
+        if (!Integer(c, echo)) return false;
+        r.echo = nlohmann::json(echo);
+      }
+    } else {
+      return false;
+    }
+    d.hasOp = true;
+    d.ok = true;
+    return true;
+  }
+
+ private:
+  void SkipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+  bool Eat(char ch) {
+    if (p_ == end_ || *p_ != ch) return false;
+    ++p_;
+    return true;
+  }
+  // A key: printable ASCII, no escapes.
+  bool PlainString(std::string_view& out) {
+    if (!Eat('"')) return false;
+    const char* start = p_;
+    while (p_ != end_ && *p_ != '"') {
+      auto ch = static_cast<unsigned char>(*p_);
+      if (ch < 0x20 || ch >= 0x80 || ch == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+  bool Value(int depth) {
+    if (p_ == end_ || depth > 32) return false;
+    switch (*p_) {
+      case 'n': return Word("null");
+      case 't': return Word("true");
+      case 'f': return Word("false");
+      case '"': return String();
+      case '[': {
+        ++p_;
+        if (Eat(']')) return true;
+        for (;;) {
+          if (!Value(depth + 1)) return false;
+          if (Eat(']')) return true;
+          if (!Eat(',')) return false;
+        }
+      }
+      default: return Number();
+    }
+  }
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+  bool String() {
+    ++p_;
+    while (p_ != end_) {
+      auto ch = static_cast<unsigned char>(*p_);
+      if (ch == '"') {
+        ++p_;
+        return true;
+      }
+      if (ch < 0x20 || ch >= 0x80) return false;
+      if (ch == '\\') {
+        if (++p_ == end_) return false;
+        switch (*p_) {
+          case '"': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': break;
+          default: return false;  // \/ and \u are written differently when relayed
+        }
+      }
+      ++p_;
+    }
+    return false;
+  }
+  bool Number() {
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
+    const char* digits = p_;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    std::size_t n = static_cast<std::size_t>(p_ - digits);
+    if (n == 0 || n > 18 || (n > 1 && *digits == '0')) return false;
+    if (*start == '-' && n == 1 && *digits == '0') return false;  // -0 is relayed as 0
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    return true;
+  }
+  static bool Integer(std::string_view text, std::int64_t& out) {
+    if (text.empty()) return false;
+    bool negative = text[0] == '-';
+    std::int64_t v = 0;
+    for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      v = v * 10 + (text[i] - '0');
+    }
+    out = negative ? -v : v;
+    return true;
+  }
+  static bool SmallInt(std::string_view text, int& out) {
+    std::int64_t v = 0;
+    if (text.empty() || text[0] == '-' || text.size() > 3 || !Integer(text, v)) return false;
+    out = static_cast<int>(v);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
 }  // namespace
 
 std::string DumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -62,6 +228,8 @@ RelayDecoded DecodeRelayMessage(std::string_view text, const RelayOptions& optio
   RelayDecoded d;
   // Nesting is checked on the raw text, before any recursive parsing.
   if (!RelayWire::DepthWithin(text)) return Refuse(std::move(d), RelayCode::BadRequest, "message nested too deeply");
+  if (FastReader(text).Decode(d)) return d;
+  d = RelayDecoded{};
   Json msg = Json::parse(text.begin(), text.end(), nullptr, false);
   if (msg.is_discarded() || !msg.is_object())
     return Refuse(std::move(d), RelayCode::BadRequest, "message is not a JSON object");

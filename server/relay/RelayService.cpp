@@ -3,10 +3,12 @@
 #include <malloc.h>
 #include <sys/random.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <limits>
 
@@ -96,10 +98,84 @@ RelayService::RelayService(RelayOptions options) : options_(options), clock_(opt
 void RelayService::Log(const std::string& line) const { std::cerr << ("relay: " + line + "\n") << std::flush; }
 
 void RelayService::Accept(beast::tcp_stream stream, Request request) {
+  if (!contexts_.empty()) {
+    // The descriptor moves to the chosen io_context's reactor.
+    asio::io_context& target = *contexts_[nextContext_++ % contexts_.size()];
+    beast::error_code ec;
+    tcp::socket& from = stream.socket();
+    auto protocol = from.local_endpoint(ec).protocol();
+    if (ec) return;
+    auto fd = from.release(ec);
+    if (ec) return;
+    tcp::socket moved(target);
+    moved.assign(protocol, fd, ec);
+    if (ec) {
+      ::close(fd);
+      return;
+    }
+    std::make_shared<RelaySession>(shared_from_this(), beast::tcp_stream(std::move(moved)))->Start(std::move(request));
+    return;
+  }
   std::make_shared<RelaySession>(shared_from_this(), std::move(stream))->Start(std::move(request));
 }
 
+void RelayService::SpreadOver(std::vector<asio::io_context*> contexts) {
+  contexts_ = std::move(contexts);
+  rlimit limit{};
+  if (contexts_.empty() || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  constexpr std::size_t kPerContext = 3;
+  std::size_t held = kPerContext * contexts_.size();
+  std::size_t descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  std::size_t cap = EffectiveMaxClients(options_.maxClients, descriptors > held + 1 ? descriptors - held : 1);
+  if (cap < options_.maxClients) options_.maxClients = cap;
+}
+
+std::chrono::milliseconds RelayService::SweepPeriod() const {
+  auto shortest = std::min({options_.pingInterval, options_.dropTimeout, options_.connectTimeout});
+  return std::clamp(shortest / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
+}
+
+void RelayService::StartSweep(const asio::any_io_executor& executor) {
+  if (sweeping_.exchange(true)) return;
+  // The timer is held by its own wait, so it goes with its io_context.
+  auto timer = std::make_shared<asio::steady_timer>(executor);
+  {
+    std::lock_guard lock(sweepMutex_);
+    sweepTimer_ = timer;
+  }
+  ScheduleSweep(shared_from_this(), timer, SweepPeriod());
+}
+
+void RelayService::ScheduleSweep(std::weak_ptr<RelayService> weak, std::shared_ptr<asio::steady_timer> timer,
+                                 std::chrono::milliseconds period) {
+  timer->expires_after(period);
+  timer->async_wait([weak, timer, period](beast::error_code ec) {
+    auto self = weak.lock();
+    if (ec || !self) return;
+    self->SweepOnce();
+    ScheduleSweep(weak, timer, period);
+  });
+}
+
+void RelayService::SweepOnce() {
+  std::int64_t now = SteadyMs();
+  std::vector<std::shared_ptr<RelaySession>> due;
+  {
+    std::lock_guard lock(sessionsMutex_);
+    for (auto& [raw, weak] : sessions_) {
+      if (!raw->NeedsTick(now)) continue;
+      if (auto s = weak.lock()) due.push_back(std::move(s));
+    }
+  }
+  for (auto& s : due) s->PostTick();
+  MaybeTrim();
+}
+
 void RelayService::Shutdown() {
+  {
+    std::lock_guard lock(sweepMutex_);
+    if (auto timer = sweepTimer_.lock()) asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+  }
   std::vector<std::shared_ptr<RelaySession>> open;
   {
     std::lock_guard lock(sessionsMutex_);
@@ -157,8 +233,16 @@ void RelayService::MaybeTrim() {
 }
 
 void RelayService::Register(const std::shared_ptr<RelaySession>& session) {
+  {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_[session.get()] = session;
+  }
+  if (!sweeping_.load()) StartSweep(session->Executor());
+}
+
+void RelayService::Forget(RelaySession* session) {
   std::lock_guard lock(sessionsMutex_);
-  sessions_[session.get()] = session;
+  sessions_.erase(session);
 }
 
 void RelayService::Remove(const std::shared_ptr<RelaySession>& session) {
@@ -206,9 +290,24 @@ void RelayService::Handle(const std::shared_ptr<RelaySession>& s, std::string_vi
   RelayDecoded d = DecodeRelayMessage(text, options_);
   const RelayRequest& r = d.request;
   if (r.op == RelayOp::Ping) {
-    // The clock estimate wants the shortest path.
+    // The clock estimate wants the shortest path. Written as the JSON
+    // library writes it (keys in order), without building a document when
+    // the echo is an integer, as the reference client's is.
+    if (!r.echo || r.echo->is_number_integer()) {
+      std::string text = "{";
+      if (r.echo) {
+        text += R"("c":)";
+        text += r.echo->is_number_unsigned() ? std::to_string(r.echo->get<std::uint64_t>())
+                                             : std::to_string(r.echo->get<std::int64_t>());
+        text += ',';
+      }
+      text += R"("op":"pong","t":)";
+      text += std::to_string(clock_.Now());
+      text += '}';
+      return s->Send(std::make_shared<const std::string>(std::move(text)));
+    }
     Json pong{{"op", "pong"}};
-    if (r.echo) pong["c"] = *r.echo;
+    pong["c"] = *r.echo;
     return Reply(s, std::move(pong));
   }
   if (r.op == RelayOp::Pause) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "server/net/Listener.h"
 #include "server/relay/RelayMessage.h"
@@ -31,6 +32,13 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
 
   // Upgrade handler for the listener's "/relay" path.
   void Accept(beast::tcp_stream stream, Request request);
+  // Relay connections are spread over these io_contexts, each run by one
+  // thread, instead of staying on the listener's: a session then lives on
+  // one thread and its reads, writes and timers never cross to another.
+  // Set before serving; empty (the default): sessions stay where accepted.
+  // Each io_context holds descriptors of its own (epoll, wake-up, timer),
+  // so the client cap is lowered to keep the same margin below the limit.
+  void SpreadOver(std::vector<asio::io_context*> contexts);
   // Closes every connection and forgets every room (server shutdown, tests).
   void Shutdown();
 
@@ -46,8 +54,9 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // Called by sessions.
   bool Admit();
   void Release();
-  void Idle() { MaybeTrim(); }  // a session's periodic tick
+  // Every open session is registered (and swept) until it is removed or gone.
   void Register(const std::shared_ptr<RelaySession>& session);
+  void Forget(RelaySession* session);
   void Handle(const std::shared_ptr<RelaySession>& session, std::string_view text);
   void Refuse(const std::shared_ptr<RelaySession>& session, const std::string& request, int code,
               const std::string& message);
@@ -82,6 +91,14 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // Gives freed memory back to the system once the clients have dwindled
   // (after a flood), at most every five seconds.
   void MaybeTrim();
+  // One timer for all sessions: every quarter of the shortest deadline it
+  // looks at each session's clocks (atomics) and ticks only those that must
+  // be pinged, dropped or closed.
+  void StartSweep(const asio::any_io_executor& executor);
+  void SweepOnce();
+  static void ScheduleSweep(std::weak_ptr<RelayService> weak, std::shared_ptr<asio::steady_timer> timer,
+                            std::chrono::milliseconds period);
+  std::chrono::milliseconds SweepPeriod() const;
 
   Json RoomJson(const RelayRoom& room) const;
   static Json PlayersJson(const RelayRoom& room);
@@ -103,6 +120,12 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
 
   mutable std::mutex sessionsMutex_;
   std::unordered_map<RelaySession*, std::weak_ptr<RelaySession>> sessions_;
+
+  std::vector<asio::io_context*> contexts_;
+  std::atomic<std::size_t> nextContext_{0};
+  std::atomic<bool> sweeping_{false};
+  std::mutex sweepMutex_;
+  std::weak_ptr<asio::steady_timer> sweepTimer_;
 
   std::atomic<std::size_t> clientCount_{0};  // admitted connections
   std::atomic<std::size_t> queued_{0};

@@ -1,14 +1,17 @@
 #include "server/relay/RelaySession.h"
 
+#include <vector>
+
 #include "online/relay/RelayWire.h"
 #include "server/relay/RelayService.h"
 
 namespace server {
 
 RelaySession::RelaySession(std::shared_ptr<RelayService> service, beast::tcp_stream stream)
-    : service_(std::move(service)), ws_(std::move(stream)), timer_(ws_.get_executor()) {}
+    : service_(std::move(service)), ws_(std::move(stream)) {}
 
 RelaySession::~RelaySession() {
+  service_->Forget(this);
   if (std::size_t left = queuedBytes_.load()) service_->SubQueued(left);
   if (admitted_) service_->Release();
 }
@@ -38,6 +41,9 @@ void RelaySession::Start(Request request) {
   }
   lastHeardMs_ = NowMs();
   admitted_ = service_->Admit();
+  // Called from the stream's own write completions, which hold the session.
+  ws_.next_layer().SetOwner(
+      weak_from_this(), [this] { OnWritable(); }, [this] { HardClose(); });
   ws_.async_accept(request, beast::bind_front_handler(&RelaySession::OnAccept, shared_from_this()));
 }
 
@@ -45,13 +51,10 @@ void RelaySession::OnAccept(beast::error_code ec) {
   if (ec) return;  // the stream goes with the last reference
   open_ = true;
   openedMs_ = NowMs();
-  if (!admitted_) {
-    Close(websocket::close_code::try_again_later, "server full");
-  } else {
-    service_->Register(shared_from_this());
-  }
+  // Every open session is swept: an unadmitted one still has its close to finish.
+  service_->Register(shared_from_this());
+  if (!admitted_) Close(websocket::close_code::try_again_later, "server full");
   Read();
-  Tick();
 }
 
 void RelaySession::Read() {
@@ -61,14 +64,13 @@ void RelaySession::Read() {
 void RelaySession::OnRead(beast::error_code ec, std::size_t) {
   if (ec) {
     open_ = false;
-    timer_.cancel();
     if (ec == websocket::error::message_too_big) {
       // Beast has already answered with close code 1009; make sure the socket goes.
       HardClose();
     } else if (ec != websocket::error::closed) {
       HardClose();
     }
-    if (admitted_) service_->Remove(shared_from_this());
+    service_->Remove(shared_from_this());
     return;
   }
   lastHeardMs_ = NowMs();
@@ -121,8 +123,9 @@ bool RelaySession::Enqueue(std::shared_ptr<const std::string> text) {
 }
 
 void RelaySession::Kick() {
-  // Inline when this is the session's own strand (a sender's own copy).
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  // Queued behind the handlers already ready, even on the session's own
+  // strand: whatever else this turn brings for the client leaves in the same write.
+  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
 }
 
 void RelaySession::Close(websocket::close_code code, std::string reason) {
@@ -178,74 +181,91 @@ std::size_t RelaySession::Drop() {
 }
 
 void RelaySession::Flush() {
-  Out out;
-  {
-    std::lock_guard lock(outMutex_);
-    if (out_.empty() || !open_) {
-      writing_ = false;
-      return;
+  // Everything queued so far leaves in one write (bounded), gathered by the
+  // stream; what the socket does not take at once follows when the stream's
+  // write is done (OnWritable).
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  RelayStream& io = ws_.next_layer();
+  std::vector<Out> batch;
+  for (;;) {
+    std::size_t taken = 0;
+    batch.clear();
+    {
+      std::lock_guard lock(outMutex_);
+      if (out_.empty() || !open_ || io.Failed()) {
+        writing_ = false;
+        return;
+      }
+      if (io.Busy()) return;  // OnWritable comes back here
+      while (!out_.empty() && (batch.empty() || taken < kBatchBytes)) {
+        Out& next = out_.front();
+        if (next.text) taken += next.text->size();
+        bool last = next.kind == Out::CloseFrame;
+        batch.push_back(std::move(next));
+        out_.pop_front();
+        if (last) break;
+      }
+      queuedBytes_ -= taken;
     }
-    out = std::move(out_.front());
-    out_.pop_front();
-    if (out.text) queuedBytes_ -= out.text->size();
-  }
-  if (out.text) service_->SubQueued(out.text->size());
-  auto self = shared_from_this();
-  auto done = [self](beast::error_code ec, std::size_t = 0) {
-    if (ec) {
-      self->HardClose();
-      return;
+    if (taken) service_->SubQueued(taken);
+    for (Out& out : batch) {
+      switch (out.kind) {
+        case Out::Text: io.AppendFrame(0x1, *out.text); break;
+        case Out::Ping: io.AppendFrame(0x9, {}); break;
+        case Out::CloseFrame:
+          closingSinceMs_ = NowMs();
+          // Beast writes the close frame behind what is gathered, then waits for the answer.
+          ws_.async_close(out.reason, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) self->HardClose();
+          });
+          break;
+      }
     }
-    self->Flush();
-  };
-  switch (out.kind) {
-    case Out::Text:
-      ws_.text(true);
-      ws_.async_write(asio::buffer(*out.text),
-                      [self, done, keep = out.text](beast::error_code ec, std::size_t n) { done(ec, n); });
-      break;
-    case Out::Ping:
-      ws_.async_ping({}, [done](beast::error_code ec) { done(ec); });
-      break;
-    case Out::CloseFrame:
-      closingSinceMs_ = NowMs();
-      ws_.async_close(out.reason, [self](beast::error_code ec) {
-        if (ec) self->HardClose();
-      });
-      break;
+    io.Flush();
   }
 }
 
-void RelaySession::Tick() {
+void RelaySession::OnWritable() { Flush(); }
+
+bool RelaySession::NeedsTick(std::int64_t now) const {
+  if (!open_) return false;
   const RelayOptions& options = service_->Options();
-  timer_.expires_after(options.pingInterval);
-  timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-    if (ec || !self->open_) return;
-    const RelayOptions& options = self->service_->Options();
-    std::int64_t now = self->NowMs();
-    std::int64_t silent = now - self->lastHeardMs_.load();
-    std::int64_t allowed = options.dropTimeout.count();
-    if (self->paused_) {
-      allowed = std::max<std::int64_t>(allowed, std::min(self->keepAlive, options.maxKeepAlive).count());
-    }
-    bool closing = self->Closing();
-    if (!closing && !self->connected && now - self->openedMs_ > options.connectTimeout.count()) {
-      // An open socket that never says who it is only holds a descriptor.
-      self->Close(websocket::close_code::policy_error, "connect expected");
-      closing = true;
-    }
-    if (silent > allowed || (closing && self->closingSinceMs_ && now - self->closingSinceMs_ > 2000)) {
-      self->HardClose();
-      return;
-    }
-    if (!closing && silent * 2 >= options.pingInterval.count()) {
-      Out ping;
-      ping.kind = Out::Ping;
-      self->Push(std::move(ping));
-    }
-    self->service_->Idle();
-    self->Tick();
-  });
+  std::int64_t silent = now - lastHeardMs_.load();
+  if (silent * 2 >= options.pingInterval.count() || silent > options.dropTimeout.count()) return true;
+  if (!connected && now - openedMs_.load() > options.connectTimeout.count()) return true;
+  std::int64_t closing = closingSinceMs_.load();
+  return closing && now - closing > 2000;
+}
+
+void RelaySession::PostTick() {
+  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Tick(); });
+}
+
+void RelaySession::Tick() {
+  if (!open_) return;
+  const RelayOptions& options = service_->Options();
+  std::int64_t now = NowMs();
+  std::int64_t silent = now - lastHeardMs_.load();
+  std::int64_t allowed = options.dropTimeout.count();
+  if (paused_) allowed = std::max<std::int64_t>(allowed, std::min(keepAlive, options.maxKeepAlive).count());
+  bool closing = Closing();
+  if (!closing && !connected && now - openedMs_ > options.connectTimeout.count()) {
+    // An open socket that never says who it is only holds a descriptor.
+    Close(websocket::close_code::policy_error, "connect expected");
+    closing = true;
+  }
+  std::int64_t closingSince = closingSinceMs_.load();
+  if (silent > allowed || (closing && closingSince && now - closingSince > 2000)) {
+    HardClose();
+    return;
+  }
+  // A silent client is pinged once per interval, however often it is swept.
+  if (!closing && silent * 2 >= options.pingInterval.count() && now - lastPingMs_ >= options.pingInterval.count()) {
+    lastPingMs_ = now;
+    Out ping;
+    ping.kind = Out::Ping;
+    Push(std::move(ping));
+  }
 }
 
 void RelaySession::HardClose() {

@@ -1,7 +1,9 @@
 #pragma once
 // One client connection of the relay: the WebSocket stream, its ordered
-// output queue, the rate window and the ping/silence timer. Everything about
-// rooms lives in RelayService; the fields marked below belong to it.
+// output queue and the rate window. Silence, pings and closing deadlines are
+// looked at by the service's sweep (one timer for all clients), which calls
+// Tick only for the sessions that need something. Everything about rooms
+// lives in RelayService; the fields marked below belong to it.
 // Everything the session reads arrives on its strand, so those fields are
 // only ever touched there.
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "server/net/Listener.h"
+#include "server/relay/RelayStream.h"
 
 namespace server {
 
@@ -45,15 +48,20 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Announced by the client before it goes to the background: silence is
   // tolerated up to `keepAlive` instead of the usual drop timeout.
   void SetPaused(bool paused) { paused_ = paused; }
+  asio::any_io_executor Executor() { return ws_.get_executor(); }
   // Unsent output, in bytes.
   std::size_t QueuedBytes() const { return queuedBytes_.load(); }
   // Forgets the unsent output and closes the socket (the output budget is
   // spent); returns the bytes freed.
   std::size_t Drop();
+  // For the service's sweep, from any thread: whether Tick has work now.
+  bool NeedsTick(std::int64_t nowMs) const;
+  // Runs Tick on the session's executor.
+  void PostTick();
 
   // The service's, touched on this session's strand only.
   std::string appVersion;
-  bool connected = false;
+  std::atomic<bool> connected{false};  // also read by the sweep
   std::chrono::milliseconds keepAlive{0};
   std::shared_ptr<RelayRoom> room;
   int actor = 0;
@@ -75,13 +83,13 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   bool Push(Out out, bool kick = true);
   void Flush();
   void Tick();
+  void OnWritable();
   void HardClose();
   std::int64_t NowMs() const;
 
   std::shared_ptr<RelayService> service_;
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<RelayStream> ws_;
   beast::flat_buffer buffer_;
-  asio::steady_timer timer_;
 
   std::mutex outMutex_;
   std::deque<Out> out_;
@@ -91,11 +99,12 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   std::atomic<std::int64_t> lastHeardMs_{0};
   std::atomic<bool> paused_{false};
-  std::int64_t closingSinceMs_ = 0;  // strand only
-  std::int64_t openedMs_ = 0;        // strand only
+  std::atomic<std::int64_t> closingSinceMs_{0};  // written on the strand
+  std::atomic<std::int64_t> openedMs_{0};        // written on the strand
+  std::int64_t lastPingMs_ = 0;      // strand only
   std::int64_t windowStartMs_ = 0;   // strand only
   int windowCount_ = 0;              // strand only
-  bool open_ = false;                // strand only: handshake done, reading
+  std::atomic<bool> open_{false};    // written on the strand: handshake done, reading
   bool admitted_ = false;
 };
 

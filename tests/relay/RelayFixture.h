@@ -1,5 +1,6 @@
 #pragma once
-// A real relay on loopback (listener + service on two io_context threads) and
+// A real relay on loopback (listener on two io_context threads, relay
+// connections on io_contexts of their own unless told otherwise) and
 // clients that record every callback, polled together by PumpUntil.
 #include <gtest/gtest.h>
 
@@ -23,8 +24,18 @@
 
 class RelayServer {
  public:
-  explicit RelayServer(server::RelayOptions options = {}) {
+  // `spread` > 0: relay connections move to that many single-threaded
+  // io_contexts, as brickfield-server runs them; 0: they stay on the
+  // listener's two threads (strands).
+  explicit RelayServer(server::RelayOptions options = {}, int spread = 2) {
     service = server::RelayService::Create(options);
+    std::vector<server::asio::io_context*> contexts;
+    for (int i = 0; i < spread; ++i) {
+      spreadContexts.push_back(std::make_unique<server::asio::io_context>(1));
+      spreadWork.emplace_back(spreadContexts.back()->get_executor());
+      contexts.push_back(spreadContexts.back().get());
+    }
+    service->SpreadOver(contexts);
     listener =
         std::make_shared<server::Listener>(ioc, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
                                            [](const server::Request& request, const server::tcp::endpoint&) {
@@ -37,12 +48,15 @@ class RelayServer {
     listener->Run();
     port = listener->Port();
     for (int i = 0; i < 2; ++i) threads.emplace_back([this] { ioc.run(); });
+    for (auto& c : spreadContexts) threads.emplace_back([&c] { c->run(); });
   }
   ~RelayServer() {
     service->Shutdown();
     listener->Stop();
     work.reset();
+    spreadWork.clear();
     ioc.stop();
+    for (auto& c : spreadContexts) c->stop();
     for (auto& t : threads) t.join();
   }
 
@@ -52,6 +66,9 @@ class RelayServer {
   std::shared_ptr<server::RelayService> service;
   unsigned short port = 0;
   std::vector<std::thread> threads;
+  // Declared last: what their handlers own goes before the service does.
+  std::vector<std::unique_ptr<server::asio::io_context>> spreadContexts;
+  std::vector<server::asio::executor_work_guard<server::asio::io_context::executor_type>> spreadWork;
 };
 
 // Records callbacks as short strings ("joined", "entered 2", "joinFailed 32758", ...).
