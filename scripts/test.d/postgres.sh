@@ -21,9 +21,18 @@ bf_postgres_start() {
     exec {lock}>&-
     return 0
   fi
-  bf_postgres_start_locked "$base" "$bin" || status=$?
+  BF_POSTGRES_LOCK_FD=$lock bf_postgres_start_locked "$base" "$bin" || status=$?
   exec {lock}>&-
   return $status
+}
+
+# Runs a command with the set-up lock's descriptor closed.
+bf_postgres_without_lock() {
+  if [ -n "${BF_POSTGRES_LOCK_FD:-}" ]; then
+    eval '"$@" '"$BF_POSTGRES_LOCK_FD"'>&-'
+  else
+    "$@"
+  fi
 }
 
 bf_postgres_start_locked() {
@@ -63,7 +72,9 @@ bf_postgres_start_locked() {
     fi
     mkdir -p "$base/socket"
     chown "$owner" "$base/socket"
-    if ! timeout 60 "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -l "$base/server.log" -w -t 30 \
+    # The server must not inherit the set-up lock: it would hold it for as
+    # long as it runs, and every later run would wait for it in vain.
+    if ! bf_postgres_without_lock timeout 60 "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -l "$base/server.log" -w -t 30 \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $base/socket -c max_connections=200 -c fsync=off" \
         start >/dev/null; then
       echo "postgres.sh: PostgreSQL did not start (see $base/server.log); PostgreSQL tests will skip" >&2
