@@ -97,22 +97,6 @@ constexpr double kOpponentTimeUpWait = 10000;     // answered, the opponent sile
 constexpr double kResultPause = 6000;             // result screen before play again / rematch
 constexpr double kSolveMin = 12000, kSolveMax = 70000;  // a player's solving time (over 60 s: time up)
 
-double CpuSeconds(pid_t pid) {
-  if (pid <= 0) return -1;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 0; i < 13 && fields >> field; ++i) {
-    if (i == 11) utime = std::stod(field);
-    if (i == 12) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 std::int64_t NowMs() { return NowUs() / 1000; }
 
 struct Package {

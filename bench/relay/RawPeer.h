@@ -29,6 +29,8 @@ using tcp = asio::ip::tcp;
 std::int64_t NowUs();
 // Resident set size of a process in KiB (0 when it can't be read).
 long RssKb(pid_t pid);
+// CPU seconds (user + system) a process has used so far; -1 when unknown.
+double CpuSeconds(pid_t pid);
 
 class RawPeer : public std::enable_shared_from_this<RawPeer> {
  public:

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawPeer.h"
 #include "online/relay/RelayClient.h"
 #include "server/net/Listener.h"
 #include "server/relay/RelayService.h"
@@ -62,35 +63,11 @@ const char* kUsage =
     "Reports per phase: events sent and delivered per second, round trip percentiles, and the server's\n"
     "CPU seconds (user + system) per delivered event.\n";
 
-double CpuSeconds(pid_t pid) {
-  if (pid <= 0) return -1;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 0; i < 13 && fields >> field; ++i) {
-    if (i == 11) utime = std::stod(field);
-    if (i == 12) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 const std::string kFiller(120, 'p');  // a used-piece list's worth of payload
 
-std::int64_t NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-long RssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
+using benchrelay::CpuSeconds;
+using benchrelay::NowUs;
+using benchrelay::RssKb;
 
 void RunServerChild(int fd, int threads, bool echo) {
   alarm(kMaxSeconds * 4 + 60);  // never outlives a stuck parent
