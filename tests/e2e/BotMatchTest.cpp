@@ -45,8 +45,7 @@ struct BotMatch : e2e::Scenario {
   }
 };
 
-// Solve puzzle `k` as soon as it starts.
-std::string SolveAtOnce() { return "until-state /match/interval false 30\nsolve\n"; }
+using e2e::SolveAtOnce;
 
 TEST_F(BotMatch, ThreeStraightSolvesWinByWalkOver) {
   StartServer();

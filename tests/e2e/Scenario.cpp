@@ -15,6 +15,8 @@ std::string ServerBinary() {
 
 std::string ClientBinary() { return test::BinaryPath("BF_CLIENT_BINARY", BF_CLIENT_BINARY); }
 
+std::string SolveAtOnce() { return "until-state /match/interval false 30\nsolve\n"; }
+
 std::string PastTheInterstitial() { return "until \"Close (\" 10\nwait 3.2\ntap Close\n"; }
 
 nlohmann::json ClientRun::Last(const std::string& command) const {

@@ -29,6 +29,8 @@ std::string ClientBinary();
 // Script lines that wait out the interstitial every result button shows
 // first, then close it.
 std::string PastTheInterstitial();
+// Script lines that solve the current puzzle as soon as it may be played.
+std::string SolveAtOnce();
 
 // One client run: exit status, its JSON lines, its error output.
 struct ClientRun {

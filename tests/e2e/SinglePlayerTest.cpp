@@ -268,7 +268,7 @@ TEST_F(SinglePlayer, SoloStagesOneToThreeWithFirstRepeatedAndSecondAnswersAreSto
 
 // --- A bot match, its result, review and play again -------------------------------
 
-std::string SolveAtOnce() { return "until-state /match/interval false 30\nsolve\n"; }
+using e2e::SolveAtOnce;
 
 TEST_F(SinglePlayer, BotMatchEndsOnTheResultWhoseReviewAndPlayAgainWork) {
   StartServer();
