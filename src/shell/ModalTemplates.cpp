@@ -13,15 +13,6 @@ namespace {
 
 const Theme& T() { return Theme::Current(); }
 
-// The dimming backdrop: a button, so that a tap on it can close the dialog.
-Ui::Element Backdrop(Button** bound) {
-  return Ui::Image("Background", T().color.dim).With([bound](Node* n) {
-    auto* button = n->AddComponent<Button>();
-    button->targetGraphic = n->GetComponent<Image>();
-    button->pressedColor = Color::White();
-    if (bound) *bound = button;
-  });
-}
 
 // The backdrop and, centred on it, the panel ("Body") with its content in a column.
 Ui::Element Frame(Vec2 panel, ::Padding padding, std::vector<Ui::Element> content, Button** backdrop = nullptr) {
@@ -195,6 +186,15 @@ std::vector<NodeTemplate> All() {
       NodeTemplate("FirstMessageModal", &BuildFirstMessage),
       NodeTemplate("RuleModal", &BuildRules),
   };
+}
+
+Ui::Element Backdrop(Button** bound) {
+  return Ui::Image("Background", T().color.dim).With([bound](Node* n) {
+    auto* button = n->AddComponent<Button>();
+    button->targetGraphic = n->GetComponent<Image>();
+    button->pressedColor = Color::White();
+    if (bound) *bound = button;
+  });
 }
 
 }  // namespace ModalTemplates

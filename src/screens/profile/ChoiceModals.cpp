@@ -9,6 +9,7 @@
 #include "playfield/Colors.h"
 #include "services/User.h"
 #include "shell/ModalManager.h"
+#include "shell/ModalTemplates.h"
 #include "shell/ScreenBuilder.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
@@ -20,14 +21,7 @@ namespace {
 
 const Theme& T() { return Theme::Current(); }
 
-Ui::Element Backdrop(Button** bound) {
-  return Ui::Image("Background", T().color.dim).With([bound](Node* n) {
-    auto* button = n->AddComponent<Button>();
-    button->targetGraphic = n->GetComponent<Image>();
-    button->pressedColor = Color::White();
-    if (bound) *bound = button;
-  });
-}
+using ModalTemplates::Backdrop;
 
 Ui::Element Mark(std::string name) {
   return Ui::Stack(std::move(name), {

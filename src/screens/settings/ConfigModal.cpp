@@ -15,6 +15,7 @@
 #include "services/ServiceDialogs.h"
 #include "services/User.h"
 #include "shell/ModalManager.h"
+#include "shell/ModalTemplates.h"
 #include "shell/Modals.h"
 #include "shell/ScreenBuilder.h"
 #include "shell/Strings.h"
@@ -28,14 +29,7 @@ namespace {
 
 const Theme& T() { return Theme::Current(); }
 
-Ui::Element Backdrop(Button** bound) {
-  return Ui::Image("Background", T().color.dim).With([bound](Node* n) {
-    auto* button = n->AddComponent<Button>();
-    button->targetGraphic = n->GetComponent<Image>();
-    button->pressedColor = Color::White();
-    if (bound) *bound = button;
-  });
-}
+using ModalTemplates::Backdrop;
 
 Ui::Element Wide(std::string name, const Phrase& caption, Button*& bound) {
   return Ui::Button(std::move(name), caption).Size(T().settings.button).Font(T().font.button).Bind(bound);
