@@ -169,3 +169,13 @@ int HeaderImageIndex(Progress::ProgressStatus status) {
 }
 
 }  // namespace ProgressMarks
+
+void Progress::SetCurrentPuzzle() {
+  if (IsSuddenDeath()) {
+    PuzzleData::SetCurrentPuzzle(PuzzleData::SuddenDeathPuzzleData);
+    return;
+  }
+  const auto& package = PuzzleData::CurrentPuzzlePackage;
+  auto i = static_cast<std::size_t>(CurrentPuzzleIndex);
+  if (i < package.size()) PuzzleData::SetCurrentPuzzle(package[i]);
+}

@@ -45,6 +45,9 @@ class Progress {
 
   static bool IsWinnerDecided();
   static bool IsSuddenDeath();
+  // Makes the puzzle being played current: the package's puzzle at the
+  // current index, or the sudden-death puzzle once the match is in it.
+  static void SetCurrentPuzzle();
   static bool IsSuddenDeathFinished();
   static bool IsWin();
 

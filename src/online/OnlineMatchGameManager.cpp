@@ -115,13 +115,7 @@ void OnlineMatchGameManager::NextPuzzle() {
   if (Progress::IsWinnerDecided()) return;
   isCompletedPuzzleOrTimeUp = false;
   const bool suddenDeath = Progress::IsSuddenDeath();
-  if (suddenDeath) {
-    PuzzleData::SetCurrentPuzzle(PuzzleData::SuddenDeathPuzzleData);
-  } else {
-    const auto& package = PuzzleData::CurrentPuzzlePackage;
-    auto i = static_cast<std::size_t>(Progress::CurrentPuzzleIndex);
-    if (i < package.size()) PuzzleData::SetCurrentPuzzle(package[i]);
-  }
+  Progress::SetCurrentPuzzle();
   if (layOutPuzzle) layOutPuzzle();
   UsedBlocks::Initialize();
   Timer::SetTimerMode(Timer::TimerMode::Normal);

@@ -174,13 +174,7 @@ void BotMatchGameManager::UpdateBotPieces(bool canSolve, int answeringTime) {
 void BotMatchGameManager::NextPuzzle() {
   if (Progress::IsWinnerDecided()) return;
   isCompletedPuzzleOrTimeUp = false;
-  if (Progress::IsSuddenDeath()) {
-    PuzzleData::SetCurrentPuzzle(PuzzleData::SuddenDeathPuzzleData);
-  } else {
-    const auto& package = PuzzleData::CurrentPuzzlePackage;
-    auto i = static_cast<std::size_t>(Progress::CurrentPuzzleIndex);
-    if (i < package.size()) PuzzleData::SetCurrentPuzzle(package[i]);
-  }
+  Progress::SetCurrentPuzzle();
   if (layOutPuzzle) layOutPuzzle();
   UsedBlocks::Initialize();
   Timer::SetTimerMode(Timer::TimerMode::Normal);
