@@ -34,9 +34,9 @@ void RelaySession::Start(Request request) {
   ws_.control_callback([this](websocket::frame_type, beast::string_view) { lastHeardMs_ = NowMs(); });
   // Small messages both ways: never wait for Nagle's algorithm.
   beast::error_code ec;
-  beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+  ws_.next_layer().Socket().set_option(tcp::no_delay(true), ec);
   if (options.socketSendBuffer > 0) {
-    beast::get_lowest_layer(ws_).socket().set_option(
+    ws_.next_layer().Socket().set_option(
         asio::socket_base::send_buffer_size(static_cast<int>(options.socketSendBuffer)), ec);
   }
   lastHeardMs_ = NowMs();
@@ -49,6 +49,7 @@ void RelaySession::Start(Request request) {
 
 void RelaySession::OnAccept(beast::error_code ec) {
   if (ec) return;  // the stream goes with the last reference
+  thread_.store(std::this_thread::get_id());
   open_ = true;
   openedMs_ = NowMs();
   // Every open session is swept: an unadmitted one still has its close to finish.
@@ -123,9 +124,32 @@ bool RelaySession::Enqueue(std::shared_ptr<const std::string> text) {
 }
 
 void RelaySession::Kick() {
+  // From another thread the message goes out at once: handing it to the
+  // session's own thread would cost a wake-up of that thread per message.
+  if (thread_.load() != std::this_thread::get_id() && SendDirect()) return;
   // Queued behind the handlers already ready, even on the session's own
   // strand: whatever else this turn brings for the client leaves in the same write.
   asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+}
+
+bool RelaySession::SendDirect() {
+  std::size_t sent = 0;
+  RelayStream::SendResult result;
+  {
+    std::lock_guard lock(outMutex_);
+    // The caller's Enqueue made it the writer, so nothing is being flushed:
+    // the one message queued is the only one waiting.
+    if (!open_ || out_.size() != 1 || out_.front().kind != Out::Text) return false;
+    result = ws_.next_layer().SendNow(0x1, *out_.front().text);
+    if (result == RelayStream::SendResult::NotSent) return false;
+    sent = out_.front().text->size();
+    out_.pop_front();
+    queuedBytes_ -= sent;
+    if (result == RelayStream::SendResult::Sent) writing_ = false;
+  }
+  service_->SubQueued(sent);
+  // Started: the rest of the frame waits in the stream for a Flush.
+  return result == RelayStream::SendResult::Sent;
 }
 
 void RelaySession::Close(websocket::close_code code, std::string reason) {
@@ -163,7 +187,7 @@ bool RelaySession::Push(Out out, bool kick) {
     return false;
   }
   if (overBudget) service_->Shed();  // may drop the largest queues, this one included
-  if (flush && kick) asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  if (flush && kick) Kick();
   return flush && !kick;
 }
 
@@ -191,9 +215,12 @@ void RelaySession::Flush() {
     std::size_t taken = 0;
     batch.clear();
     {
-      std::lock_guard lock(outMutex_);
+      std::unique_lock lock(outMutex_);
       if (out_.empty() || !open_ || io.Failed()) {
         writing_ = false;
+        lock.unlock();
+        // What a direct send left half written goes on from here.
+        if (open_) io.Flush();
         return;
       }
       if (io.Busy()) return;  // OnWritable comes back here
@@ -268,10 +295,6 @@ void RelaySession::Tick() {
   }
 }
 
-void RelaySession::HardClose() {
-  beast::error_code ec;
-  beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
-  beast::get_lowest_layer(ws_).socket().close(ec);
-}
+void RelaySession::HardClose() { ws_.next_layer().Close(); }
 
 }  // namespace server

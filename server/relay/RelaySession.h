@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/net/Listener.h"
 #include "server/relay/RelayStream.h"
@@ -81,6 +82,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Queues `out`; with `kick`, starts the writer itself, else returns true
   // when the caller must (Kick).
   bool Push(Out out, bool kick = true);
+  // Writes the one queued message from the calling thread; false when it
+  // must go the usual way (a Flush on the session's executor).
+  bool SendDirect();
   void Flush();
   void Tick();
   void OnWritable();
@@ -106,6 +110,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   int windowCount_ = 0;              // strand only
   std::atomic<bool> open_{false};    // written on the strand: handshake done, reading
   bool admitted_ = false;
+  std::atomic<std::thread::id> thread_{};  // the thread serving the session
 };
 
 }  // namespace server

@@ -6,7 +6,8 @@
 // flight at a time. A session flushes once per turn, so the messages that
 // arrived for it meanwhile share one system call instead of one each.
 //
-// Only ever used from its session's executor (strand), like the socket.
+// Used from its session's executor (strand), like the socket, except for
+// SendNow, which other threads call; a mutex keeps the two apart.
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -15,8 +16,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace server {
 
@@ -46,14 +51,15 @@ struct HeldOf final : Held {
 
 class RelayStream {
  public:
-  using next_layer_type = boost::beast::tcp_stream;
-  using executor_type = next_layer_type::executor_type;
+  using executor_type = boost::beast::tcp_stream::executor_type;
 
-  explicit RelayStream(next_layer_type stream) : next_(std::move(stream)) {}
+  explicit RelayStream(boost::beast::tcp_stream stream) : next_(std::move(stream)) {}
 
   executor_type get_executor() noexcept { return next_.get_executor(); }
-  next_layer_type& next_layer() noexcept { return next_; }
-  const next_layer_type& next_layer() const noexcept { return next_; }
+  // For options only; the socket is closed through Close (or Beast's
+  // teardown), never directly, so that SendNow never writes to a descriptor
+  // number that has been closed and given to another connection.
+  boost::asio::ip::tcp::socket& Socket() noexcept { return next_.socket(); }
 
   // Keeps the owner alive while a write is in flight; `writable` is called
   // (on the executor) whenever the gathered output has left and more may be
@@ -71,29 +77,68 @@ class RelayStream {
   // Adds one unfragmented, unmasked frame (server to client) to the output.
   void AppendFrame(unsigned char opcode, std::string_view payload) {
     unsigned char header[10];
-    std::size_t n = 0;
-    header[n++] = static_cast<unsigned char>(0x80 | opcode);
-    std::size_t size = payload.size();
-    if (size < 126) {
-      header[n++] = static_cast<unsigned char>(size);
-    } else if (size <= 0xffff) {
-      header[n++] = 126;
-      header[n++] = static_cast<unsigned char>(size >> 8);
-      header[n++] = static_cast<unsigned char>(size);
-    } else {
-      header[n++] = 127;
-      for (int shift = 56; shift >= 0; shift -= 8) header[n++] = static_cast<unsigned char>(size >> shift);
-    }
+    std::size_t n = FrameHeader(header, opcode, payload.size());
+    std::lock_guard lock(mutex_);
     pending_.append(reinterpret_cast<const char*>(header), n);
     pending_.append(payload.data(), payload.size());
   }
-  // Bytes gathered and not yet handed to the socket.
-  std::size_t Pending() const { return pending_.size(); }
+
+  enum class SendResult { NotSent, Sent, Started };
+  // From any thread: writes one frame straight to the socket when nothing
+  // is gathered or in flight, so a message for a client served by another
+  // thread needs no hand-over to that thread (and no wake-up of it).
+  // NotSent: nothing was written, queue it as usual. Started: the socket
+  // took part of it; the rest is gathered and a Flush on the executor must
+  // follow.
+  SendResult SendNow(unsigned char opcode, std::string_view payload) {
+    unsigned char header[10];
+    std::size_t n = FrameHeader(header, opcode, payload.size());
+    std::lock_guard lock(mutex_);
+    if (closed_ || error_ || writing_ || !pending_.empty()) return SendResult::NotSent;
+    iovec parts[2] = {{header, n}, {const_cast<char*>(payload.data()), payload.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t sent = ::sendmsg(next_.socket().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Errors are left for the executor's own write to find and report.
+    if (sent <= 0) return SendResult::NotSent;
+    std::size_t done = static_cast<std::size_t>(sent);
+    if (done == n + payload.size()) return SendResult::Sent;
+    if (done < n) {
+      pending_.append(reinterpret_cast<const char*>(header) + done, n - done);
+      done = 0;
+    } else {
+      done -= n;
+    }
+    pending_.append(payload.data() + done, payload.size() - done);
+    return SendResult::Started;
+  }
+
   // A write is on its way; what is added now leaves after it.
-  bool Busy() const { return writing_; }
-  bool Failed() const { return static_cast<bool>(error_); }
+  bool Busy() {
+    std::lock_guard lock(mutex_);
+    return writing_;
+  }
+  bool Failed() {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(error_);
+  }
   // Hands the gathered output to the socket unless a write is in flight.
-  void Flush() { StartWrite(); }
+  void Flush() { After(StartWrite()); }
+  // Shuts the socket down and closes it.
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    boost::beast::error_code ec;
+    next_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+    next_.socket().close(ec);
+  }
+  // The closing handshake is under way: nothing more is written from
+  // outside the executor, which closes the socket at its end.
+  void StopSending() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
 
   template <class MutableBuffers, class Handler>
   auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
@@ -108,25 +153,59 @@ class RelayStream {
           auto ex = boost::asio::prefer(boost::asio::get_associated_executor(h, get_executor()),
                                         boost::asio::execution::outstanding_work.tracked);
           auto held = std::make_unique<relay_stream_detail::HeldOf<H, decltype(ex)>>(std::move(h), std::move(ex));
-          if (error_) return held->Complete(error_, 0);
-          std::size_t size = boost::asio::buffer_size(b);
-          std::size_t at = pending_.size();
-          pending_.resize(at + size);
-          boost::asio::buffer_copy(boost::asio::buffer(pending_.data() + at, size), b);
-          // Answered once these bytes have left: a close frame must be on the
-          // wire before Beast shuts the socket down.
-          held_ = std::move(held);
-          heldBytes_ = size;
-          StartWrite();
+          Next next = Next::None;
+          {
+            std::lock_guard lock(mutex_);
+            if (error_) return held->Complete(error_, 0);
+            std::size_t size = boost::asio::buffer_size(b);
+            std::size_t at = pending_.size();
+            pending_.resize(at + size);
+            boost::asio::buffer_copy(boost::asio::buffer(pending_.data() + at, size), b);
+            // Answered once these bytes have left: a close frame must be on the
+            // wire before Beast shuts the socket down.
+            held_ = std::move(held);
+            heldBytes_ = size;
+            next = StartWriteLocked();
+          }
+          After(next);
         },
         handler, buffers);
   }
 
  private:
-  void StartWrite() {
-    if (writing_ || error_ || pending_.empty()) return;
+  // What the owner must hear once the lock is let go.
+  enum class Next { None, Writable, Failed };
+
+  static std::size_t FrameHeader(unsigned char* header, unsigned char opcode, std::size_t size) {
+    std::size_t n = 0;
+    header[n++] = static_cast<unsigned char>(0x80 | opcode);
+    if (size < 126) {
+      header[n++] = static_cast<unsigned char>(size);
+    } else if (size <= 0xffff) {
+      header[n++] = 126;
+      header[n++] = static_cast<unsigned char>(size >> 8);
+      header[n++] = static_cast<unsigned char>(size);
+    } else {
+      header[n++] = 127;
+      for (int shift = 56; shift >= 0; shift -= 8) header[n++] = static_cast<unsigned char>(size >> shift);
+    }
+    return n;
+  }
+
+  void After(Next next) {
+    if (next == Next::Failed && failed_) failed_();
+    if (next == Next::Writable && writable_) writable_();
+  }
+
+  Next StartWrite() {
+    std::lock_guard lock(mutex_);
+    return StartWriteLocked();
+  }
+
+  Next StartWriteLocked() {
+    if (writing_ || error_ || pending_.empty()) return Next::None;
     auto keep = owner_.lock();
-    if (!keep) return;
+    if (!keep) return Next::None;
     if (!held_) {
       // Mostly the socket takes it all at once: no operation to wait for, so
       // the next turn's output need not wait for a completion either. Beast's
@@ -135,13 +214,12 @@ class RelayStream {
       std::size_t sent = next_.socket().write_some(boost::asio::buffer(pending_), ec);
       if (ec && ec != boost::asio::error::would_block && ec != boost::asio::error::try_again) {
         error_ = ec;
-        if (failed_) failed_();
-        return;
+        return Next::Failed;
       }
       if (sent == pending_.size()) {
         if (pending_.capacity() > 256 * 1024) std::string().swap(pending_);
         pending_.clear();
-        return;
+        return Next::None;
       }
       pending_.erase(0, sent);
     }
@@ -154,50 +232,61 @@ class RelayStream {
                              [this, keep = std::move(keep)](boost::beast::error_code ec, std::size_t) {
                                OnWritten(ec);
                              });
+    return Next::None;
   }
 
   void OnWritten(boost::beast::error_code ec) {
-    writing_ = false;
-    // A buffer that once held a burst is not kept at that size.
-    if (inflight_.capacity() > 256 * 1024) std::string().swap(inflight_);
-    inflight_.clear();
-    auto held = std::move(inflightHeld_);
-    if (ec) {
-      error_ = ec;
-      if (held) held->Complete(ec, 0);
-      if (auto waiting = std::move(held_)) waiting->Complete(ec, 0);
-      if (failed_) failed_();
-      return;
+    Next next = Next::None;
+    {
+      std::lock_guard lock(mutex_);
+      writing_ = false;
+      // A buffer that once held a burst is not kept at that size.
+      if (inflight_.capacity() > 256 * 1024) std::string().swap(inflight_);
+      inflight_.clear();
+      auto held = std::move(inflightHeld_);
+      if (ec) {
+        error_ = ec;
+        if (held) held->Complete(ec, 0);
+        if (auto waiting = std::move(held_)) waiting->Complete(ec, 0);
+        next = Next::Failed;
+      } else {
+        if (held) held->Complete({}, inflightHeldBytes_);
+        next = pending_.empty() ? Next::Writable : StartWriteLocked();
+      }
     }
-    if (held) held->Complete({}, inflightHeldBytes_);
-    if (!pending_.empty()) {
-      StartWrite();
-    } else if (writable_) {
-      writable_();
-    }
+    After(next);
   }
 
-  next_layer_type next_;
+  boost::beast::tcp_stream next_;
+  // Guards the output state below and the socket's closing; SendNow comes
+  // from other threads, everything else from the executor.
+  std::mutex mutex_;
   std::string pending_;
   std::string inflight_;
   std::unique_ptr<relay_stream_detail::Held> held_, inflightHeld_;
   std::size_t heldBytes_ = 0, inflightHeldBytes_ = 0;
   bool writing_ = false;
+  bool closed_ = false;
   boost::beast::error_code error_;
   std::weak_ptr<void> owner_;
   std::function<void()> writable_, failed_;
 };
 
+// Beast closes a stream that timed out through this (found by argument lookup).
+inline void beast_close_socket(RelayStream& stream) { stream.Close(); }
+
 // Beast tears a connection down through these (found by argument lookup).
 template <class Handler>
 void async_teardown(boost::beast::role_type role, RelayStream& stream, Handler&& handler) {
   using boost::beast::websocket::async_teardown;
-  async_teardown(role, stream.next_layer().socket(), std::forward<Handler>(handler));
+  stream.StopSending();
+  async_teardown(role, stream.Socket(), std::forward<Handler>(handler));
 }
 
 inline void teardown(boost::beast::role_type role, RelayStream& stream, boost::beast::error_code& ec) {
   using boost::beast::websocket::teardown;
-  teardown(role, stream.next_layer().socket(), ec);
+  stream.StopSending();
+  teardown(role, stream.Socket(), ec);
 }
 
 }  // namespace server

@@ -144,3 +144,33 @@ TEST(RelayThreading, FramesOfEveryLengthFormArriveWhole) {
     EXPECT_EQ(e["sender"], 1);
   }
 }
+
+// The sender's thread writes straight to a partner served by another thread;
+// when the partner reads slowly those writes are cut short mid-frame and the
+// rest must follow, in order, from the partner's own thread.
+TEST(RelayThreading, AReaderThatFallsBehindGetsEveryEventWholeAndInOrder) {
+  server::RelayOptions options;
+  options.socketSendBuffer = 4096;  // small, so the socket fills quickly
+  options.maxMessagesPerSecond = 100000;
+  options.maxQueuedBytes = 4 * 1024 * 1024;
+  RelayServer server(options, 2);  // consecutive connections land on different threads
+  RawPeer sender(server.port);
+  RawPeer reader(server.port, 4096);
+  Connect(sender);
+  Connect(reader);
+  sender.Send(R"({"op":"create","name":"slow","maxPlayers":2})");
+  ASSERT_EQ(sender.ReadJson().value("op", ""), "joined");
+  reader.Send(R"({"op":"join","name":"slow"})");
+  ASSERT_EQ(reader.ReadJson().value("op", ""), "joined");
+  ASSERT_EQ(sender.ReadJson().value("op", ""), "playerEntered");
+
+  constexpr int kEvents = 400;
+  auto dataOf = [](int i) { return std::to_string(i) + ":" + std::string(100 + (i * 397) % 3000, 'a' + i % 26); };
+  // Sent while the reader reads nothing, so its socket and then its queue fill.
+  for (int i = 0; i < kEvents; ++i) sender.Send(R"({"op":"event","code":3,"data":")" + dataOf(i) + "\"}");
+  for (int i = 0; i < kEvents; ++i) {
+    auto e = reader.ReadJson();
+    ASSERT_EQ(e.value("op", ""), "event") << "event " << i;
+    ASSERT_EQ(e["data"].get<std::string>(), dataOf(i));
+  }
+}
