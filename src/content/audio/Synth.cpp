@@ -17,6 +17,10 @@ void Synth::Add(const Note& n) {
   if (count <= 0) return;
   double phase = 0;
   float f1 = n.freqEnd > 0 ? n.freqEnd : n.freq;
+  // Most notes hold their pitch: pow(1, u) is exactly 1, so skipping it
+  // gives the same samples for a fraction of the work.
+  const float ratio = f1 / n.freq;
+  const bool glides = ratio != 1.0f;
   for (int i = 0; i < count; ++i) {
     int at = begin + i;
     if (at < 0) continue;
@@ -24,7 +28,7 @@ void Synth::Add(const Note& n) {
     float t = static_cast<float>(i) / SampleRate;
     float u = static_cast<float>(i) / count;
     // Exponential glide sounds natural for pitch sweeps.
-    double f = n.freq * std::pow(f1 / n.freq, u);
+    double f = glides ? n.freq * std::pow(ratio, u) : n.freq;
     if (n.vibrato > 0) f *= std::pow(2.0, n.vibrato / 12.0 * std::sin(kTwoPi * 6 * t));
     phase += f / SampleRate;
     phase -= std::floor(phase);
