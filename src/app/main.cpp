@@ -83,6 +83,9 @@ void FollowTheGameClock() {
 }
 
 int RunWindow(const ClientOptions& o, const std::string& script) {
+  GeneratedSounds::Register();
+  // The title's music is made while the window opens.
+  GeneratedSounds::MakeSoon("Title");
   SdlBackend window;
   if (!window.Ok()) return Fail(window.Error() + " (use --headless to run without a window)");
   // The window read the system's language; the command line has the last word.
@@ -91,7 +94,6 @@ int RunWindow(const ClientOptions& o, const std::string& script) {
   if (o.clockUtcMilliseconds) driven.StartUtcAt(*o.clockUtcMilliseconds);
   auto audio = SdlAudioOutput::Open();
   if (audio) SetAudioOutput(audio.get());
-  GeneratedSounds::Register();
   Engine engine(driven);
   ClientScene::Build(engine);
   int status = 0;

@@ -49,6 +49,21 @@ TEST(GeneratedSounds, EveryClipNameIsAudibleAndBounded) {
   Resources::ResetForTests();
 }
 
+// Made ahead on a worker thread: the store hands out that same sound, once.
+TEST(GeneratedSounds, MusicMadeAheadIsTheSameClipAndIsMadeOnce) {
+  Resources::ResetForTests();
+  GeneratedSounds::Register();
+  GeneratedSounds::MakeSoon("Title");
+  auto first = Resources::LoadClip("Title");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->name, "Title");
+  EXPECT_EQ(first->samples, GeneratedSounds::Make("Title")->samples);
+  EXPECT_EQ(Resources::LoadClip("Title"), first);
+  // The other music is still made on first use.
+  EXPECT_GT(Resources::LoadClip("Tutorial")->Length(), 8.0f);
+  Resources::ResetForTests();
+}
+
 TEST(SdlAudioOutput, PlaysMusicAndOverlappingEffectsOnTheDummyDevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto out = SdlAudioOutput::Open();

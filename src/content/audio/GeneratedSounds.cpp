@@ -1,6 +1,7 @@
 #include "content/audio/GeneratedSounds.h"
 
 #include <functional>
+#include <future>
 #include <map>
 
 #include "engine/Resources.h"
@@ -193,6 +194,12 @@ std::shared_ptr<AudioClip> Make(const std::string& name) {
 void Register() {
   for (const auto& n : EffectNames()) Resources::RegisterClipProvider(n, [](const std::string& name) { return Make(name); });
   for (const auto& n : MusicNames()) Resources::RegisterClipProvider(n, [](const std::string& name) { return Make(name); });
+}
+
+void MakeSoon(const std::string& name) {
+  // Make() only reads constant tables, so it may run beside the main thread.
+  std::shared_future<std::shared_ptr<AudioClip>> made = std::async(std::launch::async, Make, name).share();
+  Resources::RegisterClipProvider(name, [made](const std::string&) -> std::shared_ptr<const AudioClip> { return made.get(); });
 }
 
 }  // namespace GeneratedSounds

@@ -13,6 +13,10 @@
 
 namespace GeneratedSounds {
 void Register();
+// Starts making the clip `name` on a worker thread now; loading it waits
+// for that work instead of doing it then. For the music the first screen
+// plays, so that it is made while the window and the scene are.
+void MakeSoon(const std::string& name);
 std::vector<std::string> EffectNames();
 std::vector<std::string> MusicNames();
 // The clip of that name, freshly synthesised; null for an unknown name.
