@@ -49,6 +49,7 @@
 #include "shell/Strings.h"
 #include "shell/Theme.h"
 #include "shell/ViewManager.h"
+#include "ProcessTestKit.h"
 
 namespace {
 
@@ -996,14 +997,6 @@ TEST_F(GameScreensTest, SettingsWithoutARecordShowADash) {
 
 // --- Sharing and review --------------------------------------------------------------
 
-std::pair<int, int> PngSize(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char h[24] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
-  return {be(16), be(20)};
-}
-
 TEST_F(GameScreensTest, MatchResultPictureIsSavedWithItsTextAndTheNoticeSaysWhere) {
   fs::path pictures = folder / "pictures";
   fs::create_directories(pictures);
@@ -1030,7 +1023,7 @@ TEST_F(GameScreensTest, MatchResultPictureIsSavedWithItsTextAndTheNoticeSaysWher
   ASSERT_TRUE(image->outcome.saved) << image->outcome.error;
   fs::path saved = image->outcome.picturePath;
   EXPECT_EQ(saved.parent_path(), pictures);
-  EXPECT_EQ(PngSize(saved), (std::pair<int, int>{1419, 800}));
+  EXPECT_EQ(test::PngSize(saved), (std::pair<int, int>{1419, 800}));
   // No clipboard in a headless run: the text lies beside the picture.
   ASSERT_FALSE(image->outcome.textPath.empty());
   std::ifstream text(image->outcome.textPath);
@@ -1142,7 +1135,7 @@ TEST_F(GameScreensTest, ChallengePictureNamesTheStageTriedWhenItWasMade) {
   EXPECT_EQ(image->subject, "ブリフィ(BRICK FIELD) Challenge");
   Run(0.5);
   ASSERT_TRUE(image->outcome.saved) << image->outcome.error;
-  EXPECT_EQ(PngSize(image->outcome.picturePath), (std::pair<int, int>{1419, 800}));
+  EXPECT_EQ(test::PngSize(image->outcome.picturePath), (std::pair<int, int>{1419, 800}));
   fs::copy_file(image->outcome.picturePath, ShotDir() / "share-challenge.png", fs::copy_options::overwrite_existing);
   SoloPlayDataBase::ResetForTests();
   PuzzleData::ResetForTests();

@@ -35,14 +35,6 @@ struct PlayerJourney : e2e::Scenario {
   }
 };
 
-std::pair<int, int> PngSize(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char h[24] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
-  return {be(16), be(20)};
-}
-
 constexpr const char* kJourney = R"(until-state /record/level 1 20
 until-state /dialogs [] 5
 tap Title
@@ -122,7 +114,7 @@ TEST_F(PlayerJourney, TitleStageBotMatchResultShareAndTheAnalyticsOfEachMoment) 
   const auto start = body.rfind('\n', png);
   const fs::path picture = body.substr(start + 1, png + 4 - start - 1);
   EXPECT_EQ(picture.parent_path(), ClientData());
-  EXPECT_EQ(PngSize(picture), (std::pair<int, int>{1419, 800}));
+  EXPECT_EQ(test::PngSize(picture), (std::pair<int, int>{1419, 800}));
   if (fs::exists(picture)) {
     fs::copy_file(picture, ClientData() / "journey_share_result.png", fs::copy_options::overwrite_existing);
     KeepScreenshot("journey_share_result.png", "journey_share_result.png");

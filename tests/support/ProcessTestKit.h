@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -35,6 +36,8 @@ class TempFolder {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
+// Width and height from a PNG file's header; zeros when it is not one.
+std::pair<int, int> PngSize(const std::filesystem::path& path);
 
 struct ProcessOptions {
   std::vector<std::string> args;         // args[0] is the program's path
