@@ -7,13 +7,12 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "shell/ScreenBuilder.h"
-#include "shell/SinglePlayerTheme.h"
 #include "shell/Theme.h"
 
 namespace {
 const Theme& T() { return Theme::Current(); }
-const SinglePlayerTheme::Tutorial& G() { return SinglePlayerTheme::Current().tutorial; }
-const SinglePlayerTheme::Review& RV() { return SinglePlayerTheme::Current().review; }
+const Theme::Tutorial& G() { return Theme::Current().tutorial; }
+const Theme::Review& RV() { return Theme::Current().review; }
 }  // namespace
 
 std::unique_ptr<Node> GuideOverlay::Make() {

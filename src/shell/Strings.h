@@ -16,17 +16,19 @@ struct Phrase {
 };
 
 namespace Str {
+// The game's name: the title logo, the launcher, shared pictures and house adverts.
+extern const Phrase GameTitle;
 // Dialog buttons.
 extern const Phrase Ok, Yes, No, Close, Back;
 // Dialog titles and texts.
 extern const Phrase Notice, Loading, Faq, FaqBody, Licenses, LicensesBody, Privacy, PrivacyBody, Terms, TermsBody;
 extern const Phrase Welcome, WelcomeBody, HowToPlay;
 // The launcher.
-extern const Phrase LauncherTitle, LauncherSubtitle, Dialogs, Transitions, Screens, SecondView;
+extern const Phrase LauncherSubtitle, Dialogs, Transitions, Screens, SecondView;
 // The practice screen.
 extern const Phrase Practice, Generate, NextPuzzle, Reset, Answer, Clear, ClearBanner, TermNeedsDigits, GenerationFailed;
 // The main screen.
-extern const Phrase Surrender, ToStages, HowToPlayShort, Leave, ReviewTitle, ClearMessage, SuddenDeath, BotMatch;
+extern const Phrase Surrender, ToStages, HowToPlayShort, Leave, ClearMessage, SuddenDeath, BotMatch;
 
 // --- Profile, ranking, settings, sharing, house adverts -------------------
 // The profile screen and its dialogs.
@@ -44,6 +46,22 @@ extern const Phrase Share, Shared, SharedBody, ShareFailed, OpenFolder, ReviewHe
 // The house adverts of the desktop build.
 extern const Phrase AdLabel, AdCloseIn, AdPromoRandomTitle, AdPromoRandomBody, AdPromoChallengeTitle,
     AdPromoChallengeBody, AdPromoFriendTitle, AdPromoFriendBody;
+
+// --- Single-player screens: title, stage select, result, tutorial, review --
+// The title screen.
+extern const Phrase RandomMatch, FriendMatch, Challenge, Rules, LevelCaption, ComingSoon, ComingSoonBody,
+    NoRecordLevel;
+// The stage select screen and its dialogs.
+extern const Phrase StageSelectTitle, PreviousPage, NextPage, WeeklyRank, WeeklyPoints, StageClear, ContinueStage,
+    BackToStages, FirstAnswerBody, SecondAnswerBody, LaterAnswerBody, AlreadyFoundOneBody, AlreadyFoundBody,
+    NewSeasonHeader, NewSeasonBody, RankingErrorBody, RankingGiveUpBody, Locked, StageCaption;
+// The result screen.
+extern const Phrase Win, Lose, Versus, ExpParticipation, ExpWinning, ExpWalkOff, ExpNoMistake, ExpPuzzles, ExpTotal,
+    ToTitle, PlayAgain, Review, EarnedExp, TapToContinue, LevelShort, Winner, Loser;
+// The tutorial and the review.
+extern const Phrase TutorialOpening, TutorialTap, TutorialFinished, ShowAnswer;
+// One of the tutorial's five panels (an empty Phrase past the last).
+const Phrase& TutorialPanel(int index);
 }  // namespace Str
 
 // One page of the rules dialog.

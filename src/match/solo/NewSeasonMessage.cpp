@@ -4,7 +4,7 @@
 #include "services/RankingTerm.h"
 #include "shell/ModalManager.h"
 #include "shell/Modals.h"
-#include "shell/SinglePlayerStrings.h"
+#include "shell/Strings.h"
 
 std::string NewSeasonMessage::GetSeason() { return StoredSettings::GetString(seasonKey, ""); }
 

@@ -6,7 +6,7 @@
 #include "match/SoloPlayDataBase.h"
 #include "match/core/GameMode.h"
 #include "services/User.h"
-#include "shell/SinglePlayerStrings.h"
+#include "shell/Strings.h"
 
 namespace {
 SoloModeProgress g_local;

@@ -7,9 +7,9 @@
 #include "shell/ModalManager.h"
 #include "shell/Modals.h"
 #include "shell/RuleModal.h"
-#include "shell/SinglePlayerStrings.h"
-#include "shell/SinglePlayerTheme.h"
 #include "shell/SoundEffect.h"
+#include "shell/Strings.h"
+#include "shell/Theme.h"
 
 namespace {
 // Where the arrow starts: beside the first piece's slot of the stock (the
@@ -28,7 +28,7 @@ std::function<void(const TutorialCue&)> MakeTutorialPresenter(GuideOverlay* over
                                                               std::function<void()> onFinished) {
   Ref<GuideOverlay> guide(overlay);
   return [guide, places, showRuleButton, onFinished](const TutorialCue& cue) {
-    const auto& t = SinglePlayerTheme::Current().tutorial;
+    const auto& t = Theme::Current().tutorial;
     GuideOverlay* g = guide.Get();
     using K = TutorialCue::Kind;
     switch (cue.kind) {

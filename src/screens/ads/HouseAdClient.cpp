@@ -47,7 +47,7 @@ std::unique_ptr<Node> HouseAdClient::BuildInterstitial(int promotion, Button** c
       Ui::Column("Panel", {
           Ui::Label("Sponsor", Str::AdLabel).Font(t.font.small).TextColor(t.ads.bannerText)
               .Height(t.size.captionHeight),
-          Ui::Label("Game", Str::LauncherTitle).Font(t.font.display).TextColor(t.color.white)
+          Ui::Label("Game", Str::GameTitle).Font(t.font.display).TextColor(t.color.white)
               .Height(t.size.titleHeight),
           Ui::Spacer().Flex(),
           Ui::Label("Mode", PromoTitle(promotion)).Font(t.font.banner * 0.6f).TextColor(t.ads.bannerText)

@@ -105,7 +105,7 @@ std::unique_ptr<Node> ShellView::Build() {
   auto [root, view] = Ui::Screen<ShellView>("ShellView");
   const auto& s = T().space;
   Ui::Fill(root.get(), Ui::Column("ShellView", {
-      Ui::Label("Title", Str::LauncherTitle).Font(T().font.display).Height(T().size.titleHeight),
+      Ui::Label("Title", Str::GameTitle).Font(T().font.display).Height(T().size.titleHeight),
       Ui::Label("Subtitle", Str::LauncherSubtitle).TextColor(T().color.muted).Height(T().size.captionHeight),
       Caption("DialogsCaption", Str::Dialogs),
       ButtonGrid("Dialogs", DialogActions()),

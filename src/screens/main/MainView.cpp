@@ -35,7 +35,6 @@
 #include "shell/Modals.h"
 #include "shell/RuleModal.h"
 #include "shell/ScreenBuilder.h"
-#include "shell/SinglePlayerStrings.h"
 #include "shell/SoundEffect.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"

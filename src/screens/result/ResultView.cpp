@@ -29,9 +29,8 @@
 #include "shell/ModalManager.h"
 #include "shell/Modals.h"
 #include "shell/ScreenBuilder.h"
-#include "shell/SinglePlayerStrings.h"
-#include "shell/SinglePlayerTheme.h"
 #include "shell/SoundEffect.h"
+#include "shell/Strings.h"
 #include "shell/Theme.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
@@ -53,7 +52,7 @@ std::function<void()> ResultView::openRandomMatching;
 namespace {
 
 const Theme& T() { return Theme::Current(); }
-const SinglePlayerTheme::Result& R() { return SinglePlayerTheme::Current().result; }
+const Theme::Result& R() { return Theme::Current().result; }
 
 const Board& PlayerBoard() { return User::Self ? Board::Get(User::Self->boardID) : Board::defaultBoard; }
 Color TextColor() { return Colors::ChangeColorCodeToColor(PlayerBoard().TextColor, Board::defaultBoard.TextColor); }
@@ -297,14 +296,14 @@ std::unique_ptr<Node> ResultView::Build() {
           Ui::Row("LevelRow", {
               Ui::Label("Level", "").Font(R().levelFont).Width(theme.size.backButton.x).Bind(a->levelLabel),
               Ui::Stack("Gauge", {
-                  Ui::Image("Fill", SinglePlayerTheme::Current().title.gaugeFill).PassTouches().Bind(a->expGauge)
+                  Ui::Image("Fill", Theme::Current().title.gaugeFill).PassTouches().Bind(a->expGauge)
                       .With([](Node* n) {
                         auto* image = n->GetComponent<Image>();
                         image->type = ImageType::Filled;
                         image->fillMethod = FillMethod::Horizontal;
                         image->fillAmount = 0;
                       }),
-              }).Size(R().expGauge).Background(SinglePlayerTheme::Current().title.gaugeBack).PassTouches()
+              }).Size(R().expGauge).Background(Theme::Current().title.gaugeBack).PassTouches()
                 .Bind(view->progressImage),
               Ui::Label("NextLevel", "").Font(R().levelFont * 0.7f).Width(theme.size.backButton.x)
                   .Bind(a->nextLevelLabel),

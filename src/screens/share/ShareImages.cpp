@@ -183,7 +183,7 @@ std::unique_ptr<Node> ResultShareImage::Build() {
                   .SingleLine().Bind(m->myNameLabel),
           }).Width(t.share.character.x + 40),
           Ui::Column("Board", {
-              Ui::Label("Game", Str::LauncherTitle).Font(t.font.display).TextColor(t.ads.bannerText)
+              Ui::Label("Game", Str::GameTitle).Font(t.font.display).TextColor(t.ads.bannerText)
                   .Height(t.size.titleHeight),
               Ui::Label("Match", "").Font(t.font.title).TextColor(t.color.white).Height(t.size.dialogHeaderHeight)
                   .Bind(m->matchLabel),

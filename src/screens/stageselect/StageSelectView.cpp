@@ -29,9 +29,8 @@
 #include "shell/RecycledList.h"
 #include "shell/RuleModal.h"
 #include "shell/ScreenBuilder.h"
-#include "shell/SinglePlayerStrings.h"
-#include "shell/SinglePlayerTheme.h"
 #include "shell/SoundEffect.h"
+#include "shell/Strings.h"
 #include "shell/Theme.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
@@ -50,7 +49,7 @@ int StageSelectView::openStageCount = 0;
 namespace {
 
 const Theme& T() { return Theme::Current(); }
-const SinglePlayerTheme::StageSelect& S() { return SinglePlayerTheme::Current().stageSelect; }
+const Theme::StageSelect& S() { return Theme::Current().stageSelect; }
 
 void GoToTitle() {
   if (StageSelectView::openTitle) {

@@ -23,9 +23,8 @@
 #include "shell/Modals.h"
 #include "shell/RuleModal.h"
 #include "shell/ScreenBuilder.h"
-#include "shell/SinglePlayerStrings.h"
-#include "shell/SinglePlayerTheme.h"
 #include "shell/SoundEffect.h"
+#include "shell/Strings.h"
 #include "shell/Theme.h"
 #include "shell/ViewCatalog.h"
 #include "shell/ViewManager.h"
@@ -63,7 +62,7 @@ void Run(const std::function<void()>& hook) {
 
 std::unique_ptr<Node> TitleView::Build() {
   const Theme& theme = Theme::Current();
-  const auto& t = SinglePlayerTheme::Current().title;
+  const auto& t = Theme::Current().title;
   auto [root, view] = Ui::Screen<TitleView>("Title");
   auto menu = [&](const char* name, const Phrase& caption, Button*& bound) {
     return Ui::Button(name, caption).Size(t.menuButton).Font(theme.font.button).Bind(bound);

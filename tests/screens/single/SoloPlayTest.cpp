@@ -15,7 +15,7 @@
 #include "match/core/GameMode.h"
 #include "match/solo/SoloModeGameManager.h"
 #include "services/SoloModeStageRecord.h"
-#include "shell/SinglePlayerStrings.h"
+#include "shell/Strings.h"
 
 using namespace single;
 

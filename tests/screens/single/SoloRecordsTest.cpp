@@ -4,7 +4,7 @@
 
 #include "SingleFixture.h"
 #include "match/SoloPlayDataBase.h"
-#include "shell/SinglePlayerStrings.h"
+#include "shell/Strings.h"
 
 using namespace single;
 

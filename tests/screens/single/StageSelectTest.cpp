@@ -15,7 +15,7 @@
 #include "match/solo/NewSeasonMessage.h"
 #include "shell/RecycledList.h"
 #include "shell/RuleModal.h"
-#include "shell/SinglePlayerStrings.h"
+#include "shell/Strings.h"
 
 using namespace single;
 

@@ -9,12 +9,12 @@
 #include "engine/sdl/OffscreenRenderer.h"
 #include "match/bot/BotMatchStart.h"
 #include "match/core/GameMode.h"
-#include "shell/SinglePlayerStrings.h"
 #include "match/tutorial/Tutorial.h"
 #include "screens/title/TitleView.h"
 #include "services/Level.h"
 #include "services/ServiceConst.h"
 #include "shell/RuleModal.h"
+#include "shell/Strings.h"
 
 using namespace single;
 

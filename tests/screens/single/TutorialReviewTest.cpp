@@ -15,8 +15,8 @@
 #include "shell/GuideParts.h"
 #include "shell/RuleModal.h"
 #include "shell/ScreenBuilder.h"
-#include "shell/SinglePlayerStrings.h"
-#include "shell/SinglePlayerTheme.h"
+#include "shell/Strings.h"
+#include "shell/Theme.h"
 
 using namespace single;
 using K = TutorialCue::Kind;
@@ -285,7 +285,7 @@ TEST_F(ReviewTest, TabsOnTheTabRowWithAScreenshot) {
   Text* myLine = nullptr;
   Text* oppLine = nullptr;
   Ui::Fill(top, Ui::Column("Top", {
-      Ui::Slot("Tabs", [] { return TabRow::Make(); }).Height(SinglePlayerTheme::Current().review.tabRowHeight).Bind(row),
+      Ui::Slot("Tabs", [] { return TabRow::Make(); }).Height(Theme::Current().main.reviewTabsHeight).Bind(row),
       Ui::Label("Mine", "").Height(60).Bind(myLine),
       Ui::Label("Opponent", "").Height(60).Bind(oppLine),
       Ui::Spacer(),
