@@ -7,6 +7,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "shell/ScreenBuilder.h"
+#include "shell/Strings.h"
 #include "shell/Theme.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::unique_ptr<Node> GuideOverlay::Make() {
         .Active(false).Bind(g->panel),
       Ui::Label("Arrow", "▼").Font(G().arrowFont).TextColor(G().arrowColor).Size(G().arrow)
           .Place(Ui::Anchor::Center).Active(false).Bind(g->arrow),
-      Ui::Label("Tap", "TAP!").Font(T().font.small).TextColor(G().arrowColor).Size(G().arrow)
+      Ui::Label("Tap", Str::TutorialTap).Font(T().font.small).TextColor(G().arrowColor).Size(G().arrow)
           .Place(Ui::Anchor::Center).Active(false).Bind(g->tapLabel),
       Ui::Stack("OpeningPanel", {
           Ui::Label("Text", "").Font(T().font.display).TextColor(T().color.bannerText).Bind(g->openingText),

@@ -226,7 +226,6 @@ struct Theme {
   // The review's tab row is main.reviewTabsHeight high.
   struct Review {
     Vec2 tab{160, 66};
-    float resultHeight = 64;
   } review;
 
   struct Tutorial {
