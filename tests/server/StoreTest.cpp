@@ -155,12 +155,17 @@ TEST_P(StoreTest, AnAnswerMayReleaseTheLastOwnerOfTheStore) {
     std::promise<void> allAnswered;
   };
   constexpr int kAsks = 20;
-  // Each answer, on whatever thread it comes: the first one on a thread of
-  // the store waits until the test has let go of the store, then drops it.
+  // Counts each answer. One on a thread of the store first waits until the
+  // test has let go of the store; the first of them then drops it.
   auto answered = [](const std::shared_ptr<Shared>& shared) {
     if (std::this_thread::get_id() != shared->testThread) {
       shared->gate.wait();
-      shared->owner.reset();
+      std::shared_ptr<server::Store> last;
+      {
+        std::lock_guard lock(shared->mutex);
+        last = std::move(shared->owner);
+      }
+      last.reset();  // the store goes here, on the answering thread
     }
     std::lock_guard lock(shared->mutex);
     if (++shared->answers == kAsks) shared->allAnswered.set_value();
@@ -190,9 +195,7 @@ TEST_P(StoreTest, AnAnswerMayReleaseTheLastOwnerOfTheStore) {
     // From here on only the answers own the store.
     shared->owner = std::move(store);
     shared->released.set_value();
-    done.wait();
-    std::lock_guard lock(shared->mutex);
-    EXPECT_EQ(shared->answers, kAsks);
+    done.wait();  // every answer came, none was lost with the store
   }
 }
 
