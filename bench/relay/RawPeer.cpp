@@ -43,7 +43,7 @@ long RssKb(pid_t pid) {
 RawPeer::RawPeer() : own_(std::make_unique<asio::io_context>()), ws_(*own_) {}
 RawPeer::RawPeer(asio::io_context& ioc) : ws_(ioc) {}
 
-bool RawPeer::Open(unsigned short port, int receiveBuffer, const std::string& host) {
+bool RawPeer::Open(unsigned short port, int receiveBuffer, const std::string& host, const std::string& target) {
   beast::error_code ec;
   auto& sock = beast::get_lowest_layer(ws_).socket();
   auto address = asio::ip::make_address(host, ec);
@@ -53,7 +53,7 @@ bool RawPeer::Open(unsigned short port, int receiveBuffer, const std::string& ho
   sock.connect(tcp::endpoint(address, port), ec);
   if (ec) return false;
   sock.set_option(tcp::no_delay(true), ec);
-  ws_.handshake(host, "/relay", ec);
+  ws_.handshake(host, target, ec);
   if (ec) return false;
   ws_.text(true);
   open_ = true;

@@ -42,8 +42,9 @@ class RawPeer : public std::enable_shared_from_this<RawPeer> {
   RawPeer& operator=(const RawPeer&) = delete;
 
   // Blocking. Connects (TCP_NODELAY, optionally a small receive buffer),
-  // upgrades on /relay and switches to text frames; false on any error.
-  bool Open(unsigned short port, int receiveBuffer = 0, const std::string& host = "127.0.0.1");
+  // upgrades on `target` and switches to text frames; false on any error.
+  bool Open(unsigned short port, int receiveBuffer = 0, const std::string& host = "127.0.0.1",
+            const std::string& target = "/relay");
   bool Send(const std::string& text);
   // Reads until a message holding `needle`; false on error or after
   // `maxMessages` others.
@@ -55,8 +56,8 @@ class RawPeer : public std::enable_shared_from_this<RawPeer> {
   // Asynchronous (shared io_context; the peer must be owned by a shared_ptr).
   // `done(true)` once the upgrade is through.
   void AsyncOpen(const std::string& host, unsigned short port, std::function<void(bool)> done);
-  // Reads every message into `onMessage` until the connection ends, then
-  // calls `onClosed` once.
+  // Reads every message into `onMessage` until the connection ends (Kill()
+  // from `onMessage` ends it too), then calls `onClosed` once.
   void StartReading(std::function<void(const std::string&)> onMessage, std::function<void()> onClosed);
   // Queues a text message; messages leave in the order queued.
   void Queue(std::string text);

@@ -67,6 +67,7 @@ const std::string kFiller(120, 'p');  // a used-piece list's worth of payload
 
 using benchrelay::CpuSeconds;
 using benchrelay::NowUs;
+using benchrelay::RawPeer;
 using benchrelay::RssKb;
 
 void RunServerChild(int fd, int threads, bool echo) {
@@ -273,42 +274,29 @@ bool ParseEcho(const std::string& text, long& index, std::int64_t& us) {
   return *end == ',';
 }
 
-Stats RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int threads, int seconds, pid_t pid,
-                        double* cpu) {
-  struct Peer {
-    explicit Peer(asio::io_context& ioc) : ws(ioc) {}
-    websocket::stream<beast::tcp_stream> ws;
-    beast::flat_buffer buffer;
-    std::string out;
-    int index = 0;
-  };
+// Each relay peer's turn: its own event goes out again once its copy is back.
+struct RawClient {
+  std::shared_ptr<RawPeer> peer;
+  int index = 0;
+};
+
+// False when a peer could not take its seat.
+bool RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int threads, int seconds, pid_t pid,
+                       double* cpu, Stats* out) {
   std::vector<std::unique_ptr<asio::io_context>> iocs;
   for (int t = 0; t < threads; ++t) iocs.push_back(std::make_unique<asio::io_context>());
-  std::vector<std::vector<std::unique_ptr<Peer>>> peers(threads);
-  auto readUntil = [](Peer& p, const std::string& op) {
-    for (;;) {
-      p.buffer.consume(p.buffer.size());
-      p.ws.read(p.buffer);
-      auto msg = nlohmann::json::parse(beast::buffers_to_string(p.buffer.data()));
-      if (msg.value("op", "") == op) return;
-    }
-  };
+  std::vector<std::vector<RawClient>> clients(threads);
   for (int i = 0; i < n; ++i) {
-    auto p = std::make_unique<Peer>(*iocs[i % threads]);
-    p->index = i;
-    beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address(host), port));
-    beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
-    p->ws.handshake(host, "/relay");
-    p->ws.text(true);
-    p->ws.write(asio::buffer(std::string(R"({"op":"connect","appVersion":"Raw-1"})")));
-    readUntil(*p, "connected");
+    RawClient c{std::make_shared<RawPeer>(*iocs[i % threads]), i};
     std::string room = "raw-" + std::to_string(getpid()) + "-" + std::to_string(i / 2);
     std::string op = i % 2 == 0 ? R"({"op":"create","maxPlayers":2,"name":")" + room + "\"}"
                                 : R"({"op":"join","name":")" + room + "\"}";
-    p->ws.write(asio::buffer(op));
-    readUntil(*p, "joined");
-    p->buffer.consume(p->buffer.size());
-    peers[i % threads].push_back(std::move(p));
+    if (!c.peer->Open(port, 0, host) || !c.peer->Send(R"({"op":"connect","appVersion":"Raw-1"})") ||
+        !c.peer->ReadUntil(R"("op":"connected")") || !c.peer->Send(op) || !c.peer->ReadUntil(R"("op":"joined")")) {
+      std::fprintf(stderr, "relay_load: raw peer %d could not connect and take its seat\n", i);
+      return false;
+    }
+    clients[i % threads].push_back(std::move(c));
   }
   std::vector<Stats> per(threads);
   std::atomic<bool> measuring{false};
@@ -317,32 +305,28 @@ Stats RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       Stats& st = per[t];
-      std::function<void(Peer&)> send = [&](Peer& p) {
+      auto send = [&](RawClient& c) {
         if (Clock::now() >= end) return;
-        p.out = EventText(p.index, NowUs());
         if (measuring) ++st.sends;
-        p.ws.async_write(asio::buffer(p.out), [](beast::error_code, std::size_t) {});
+        c.peer->Queue(EventText(c.index, NowUs()));
       };
-      std::function<void(Peer&)> read = [&](Peer& p) {
-        p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
-          if (ec) return;
-          std::string text = beast::buffers_to_string(p.buffer.data());
-          p.buffer.consume(p.buffer.size());
-          long index = 0;
-          std::int64_t sentUs = 0;
-          if (ParseEcho(text, index, sentUs)) {
-            if (measuring) ++st.deliveries;
-            if (index == p.index) {
-              if (measuring) st.rttUs.push_back(NowUs() - sentUs);
-              send(p);
-            }
-          }
-          if (Clock::now() < end) read(p);
-        });
-      };
-      for (auto& p : peers[t]) {
-        read(*p);
-        send(*p);
+      for (auto& c : clients[t]) {
+        c.peer->StartReading(
+            [&](const std::string& text) {
+              long index = 0;
+              std::int64_t sentUs = 0;
+              if (ParseEcho(text, index, sentUs)) {
+                if (measuring) ++st.deliveries;
+                if (index == c.index) {
+                  if (measuring) st.rttUs.push_back(NowUs() - sentUs);
+                  send(c);
+                }
+              }
+              // Past the end the peer drops out, so that the thread's work runs out.
+              if (Clock::now() >= end) c.peer->Kill();
+            },
+            nullptr);
+        send(c);
       }
       iocs[t]->run_until(end + std::chrono::seconds(1));
     });
@@ -354,9 +338,8 @@ Stats RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int
   measuring = false;
   *cpu = cpuStart < 0 ? -1 : CpuSeconds(pid) - cpuStart;
   for (auto& p : pool) p.join();
-  Stats all;
-  for (auto& st : per) all.Merge(st);
-  return all;
+  for (auto& st : per) out->Merge(st);
+  return true;
 }
 
 }  // namespace
@@ -419,6 +402,12 @@ int main(int argc, char** argv) {
   if (!connectPort) relay = Spawn(threads, false);
   Child echo;
   if (want("echo")) echo = Spawn(threads, true);
+  auto stopChildren = [&] {
+    if (!connectPort) kill(relay.pid, SIGTERM);
+    if (echo.pid) kill(echo.pid, SIGTERM);
+    if (!connectPort) waitpid(relay.pid, nullptr, 0);
+    if (echo.pid) waitpid(echo.pid, nullptr, 0);
+  };
   std::printf("relay load: %d clients, %d rooms, %d s per phase, %s, %d driver threads\n", n, n / 2, seconds,
               connectPort ? ("server at " + host + ":" + std::to_string(connectPort)).c_str()
                           : (std::to_string(threads) + " server threads").c_str(),
@@ -528,7 +517,10 @@ int main(int argc, char** argv) {
   Stats rawStats, echoStats;
   if (want("raw")) {
     double cpu = -1;
-    rawStats = RawRelayFullSpeed(host, relay.port, n, drivers, seconds, relay.pid, &cpu);
+    if (!RawRelayFullSpeed(host, relay.port, n, drivers, seconds, relay.pid, &cpu, &rawStats)) {
+      stopChildren();
+      return 1;
+    }
     rawP99 = Print("relay full, raw peers", rawStats, seconds, cpu);
   }
   if (want("echo")) {
@@ -537,42 +529,45 @@ int main(int argc, char** argv) {
     std::vector<Stats> echoPer(drivers);
     std::vector<std::thread> pool;
     auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
-    std::atomic<bool> measuring{false};
+    std::atomic<bool> measuring{false}, echoFailed{false};
     for (int t = 0; t < drivers; ++t) {
       pool.emplace_back([&, t] {
         asio::io_context ioc;
-        struct Peer {
-          explicit Peer(asio::io_context& ioc) : ws(ioc) {}
-          websocket::stream<beast::tcp_stream> ws;
-          beast::flat_buffer buffer;
+        struct EchoClient {
+          std::shared_ptr<RawPeer> peer;
           std::int64_t sentUs = 0;
         };
-        std::vector<std::unique_ptr<Peer>> peers;
-        std::function<void(Peer&)> loop = [&](Peer& p) {
-          p.sentUs = NowUs();
+        std::vector<EchoClient> peers;
+        auto send = [&](EchoClient& c) {
+          c.sentUs = NowUs();
           if (measuring) ++echoPer[t].sends;
-          p.ws.async_write(asio::buffer(payload), [&](beast::error_code ec, std::size_t) {
-            if (ec) return;
-            p.ws.async_read(p.buffer, [&](beast::error_code ec, std::size_t) {
-              if (ec) return;
-              p.buffer.consume(p.buffer.size());
-              if (measuring) {
-                ++echoPer[t].deliveries;
-                echoPer[t].rttUs.push_back(NowUs() - p.sentUs);
-              }
-              if (Clock::now() < end) loop(p);
-            });
-          });
+          c.peer->Queue(payload);
         };
         for (int i = t; i < n; i += drivers) {
-          auto p = std::make_unique<Peer>(ioc);
-          beast::get_lowest_layer(p->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), echo.port));
-          beast::get_lowest_layer(p->ws).socket().set_option(tcp::no_delay(true));
-          p->ws.handshake("127.0.0.1", "/");
-          p->ws.text(true);
-          peers.push_back(std::move(p));
+          EchoClient c{std::make_shared<RawPeer>(ioc)};
+          if (!c.peer->Open(echo.port, 0, "127.0.0.1", "/")) {
+            std::fprintf(stderr, "relay_load: echo peer %d could not connect\n", i);
+            echoFailed = true;
+            return;
+          }
+          peers.push_back(std::move(c));
         }
-        for (auto& p : peers) loop(*p);
+        for (auto& c : peers) {
+          c.peer->StartReading(
+              [&](const std::string&) {
+                if (measuring) {
+                  ++echoPer[t].deliveries;
+                  echoPer[t].rttUs.push_back(NowUs() - c.sentUs);
+                }
+                if (Clock::now() < end) {
+                  send(c);
+                } else {
+                  c.peer->Kill();  // the thread's work runs out
+                }
+              },
+              nullptr);
+          send(c);
+        }
         ioc.run_until(end + std::chrono::seconds(2));
       });
     }
@@ -583,6 +578,10 @@ int main(int argc, char** argv) {
     measuring = false;
     double cpu = CpuSeconds(echo.pid) - cpu0;
     for (auto& p : pool) p.join();
+    if (echoFailed) {
+      stopChildren();
+      return 1;
+    }
     for (auto& st : echoPer) echoStats.Merge(st);
     echoP99 = Print("bare beast echo", echoStats, seconds, cpu);
   }
@@ -591,9 +590,6 @@ int main(int argc, char** argv) {
                 double(rawStats.sends) / echoStats.sends, double(rawStats.deliveries) / echoStats.deliveries,
                 echoP99 > 0 ? rawP99 / echoP99 : 0.0);
   }
-  if (!connectPort) kill(relay.pid, SIGTERM);
-  if (echo.pid) kill(echo.pid, SIGTERM);
-  if (!connectPort) waitpid(relay.pid, nullptr, 0);
-  if (echo.pid) waitpid(echo.pid, nullptr, 0);
+  stopChildren();
   return 0;
 }

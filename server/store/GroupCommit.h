@@ -27,6 +27,72 @@
 
 namespace server {
 
+// Jobs queued by many threads for one worker thread, which takes them in
+// batches.
+template <typename Job>
+class BatchQueue {
+ public:
+  void Push(Job job) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+  }
+
+  // The worker ends once the queue is empty.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_one();
+  }
+
+  // Waits for jobs and moves up to `max` of them into `batch`; false once
+  // stopped with nothing left.
+  bool Take(std::vector<Job>& batch, std::size_t max) {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return false;
+    while (!queue_.empty() && batch.size() < max) {
+      batch.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Job> queue_;
+  bool stopping_ = false;
+};
+
+// The thread of a worker whose state is shared with it (the thread holds
+// its own owner of that state). A callback run by the worker may hold the
+// last owner of the worker's owner (a reply that keeps the whole service
+// alive): then the worker is destroyed on its own thread, which cannot wait
+// for itself, so it is let go and ends on its own once its queue is empty.
+// The owner stops the queue before this is destroyed.
+class WorkerThread {
+ public:
+  template <typename F>
+  explicit WorkerThread(F&& run) : thread_(std::forward<F>(run)) {}
+  ~WorkerThread() {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 template <typename Session>
 class GroupCommitter {
  public:
@@ -37,19 +103,9 @@ class GroupCommitter {
       : core_(std::make_shared<Core>(std::move(session), maxBatch < 1 ? 1 : maxBatch)),
         thread_([core = core_] { core->Loop(); }) {}
 
-  // Writes still queued are committed before the thread ends. A callback
-  // run by the writer may hold the last owner of this committer (a reply
-  // that keeps the whole service alive): then this runs on the writer
-  // thread itself, which cannot wait for itself, so it is let go and ends
-  // on its own once the queue is empty (its state is shared with it).
-  ~GroupCommitter() {
-    core_->Stop();
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      thread_.join();
-    }
-  }
+  // Writes still queued are committed before the thread ends (which may be
+  // after this returns when it runs on the writer thread: WorkerThread).
+  ~GroupCommitter() { core_->queue_.Stop(); }
 
   GroupCommitter(const GroupCommitter&) = delete;
   GroupCommitter& operator=(const GroupCommitter&) = delete;
@@ -58,7 +114,7 @@ class GroupCommitter {
   // with the error that stopped it). `apply` may run more than once (a
   // failed batch is retried write by write), so it must set its results
   // afresh each time.
-  void Submit(Apply apply, Done done) { core_->Submit(std::move(apply), std::move(done)); }
+  void Submit(Apply apply, Done done) { core_->queue_.Push(Job{std::move(apply), std::move(done)}); }
 
   // Queues a write and waits until it is durable; rethrows its error.
   void Run(Apply apply) {
@@ -75,44 +131,19 @@ class GroupCommitter {
   }
 
  private:
+  struct Job {
+    Apply apply;
+    Done done;
+  };
+
   // What the writer thread works on; it outlives the committer when the
   // thread had to be let go.
   struct Core {
     Core(std::unique_ptr<Session> s, std::size_t batch) : session_(std::move(s)), maxBatch_(batch) {}
 
-    void Submit(Apply apply, Done done) {
-      {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(Job{std::move(apply), std::move(done)});
-      }
-      cv_.notify_one();
-    }
-
-    void Stop() {
-      {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-      }
-      cv_.notify_one();
-    }
-
-    struct Job {
-      Apply apply;
-      Done done;
-    };
-
     void Loop() {
       std::vector<Job> batch;
-      for (;;) {
-        {
-          std::unique_lock lock(mutex_);
-          cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-          if (queue_.empty()) return;
-          while (!queue_.empty() && batch.size() < maxBatch_) {
-            batch.push_back(std::move(queue_.front()));
-            queue_.pop_front();
-          }
-        }
+      while (queue_.Take(batch, maxBatch_)) {
         if (batch.size() == 1) {
           Finish(batch.front(), RunAlone(batch.front()));
         } else if (std::exception_ptr error = RunTogether(batch)) {
@@ -170,14 +201,11 @@ class GroupCommitter {
 
     std::unique_ptr<Session> session_;
     std::size_t maxBatch_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<Job> queue_;
-    bool stopping_ = false;
+    BatchQueue<Job> queue_;
   };
 
   std::shared_ptr<Core> core_;
-  std::thread thread_;
+  WorkerThread thread_;
 };
 
 }  // namespace server

@@ -1,12 +1,8 @@
 #include "server/store/PostgresStore.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 #include <pqxx/pqxx>
 #include <stdexcept>
@@ -174,22 +170,16 @@ class PostgresWriter {
 class PostgresRevisionReader {
  public:
   PostgresRevisionReader(const std::string& url, const std::string& schema)
-      : url_(url), schema_(schema), conn_(std::make_unique<PostgresConnection>(url, schema)), thread_([this] { Loop(); }) {}
-  ~PostgresRevisionReader() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    cv_.notify_one();
-    thread_.join();
-  }
+      : core_(std::make_shared<Core>(url, schema)), thread_([core = core_] { core->Loop(); }) {}
+  // Checks still queued are answered before the thread ends (which may be
+  // after this returns when it runs on the reader thread: WorkerThread).
+  ~PostgresRevisionReader() { core_->queue_.Stop(); }
+
+  PostgresRevisionReader(const PostgresRevisionReader&) = delete;
+  PostgresRevisionReader& operator=(const PostgresRevisionReader&) = delete;
 
   void Submit(std::string env, std::string id, Store::RevisionDone done) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(Check{std::move(env), std::move(id), std::move(done)});
-    }
-    cv_.notify_one();
+    core_->queue_.Push(Check{std::move(env), std::move(id), std::move(done)});
   }
 
  private:
@@ -198,72 +188,69 @@ class PostgresRevisionReader {
     Store::RevisionDone done;
   };
 
-  // An array literal whatever the ids hold (they are checked text, but may
-  // hold quotes, commas or braces).
-  static std::string ArrayLiteral(const std::vector<const Check*>& checks) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < checks.size(); ++i) {
-      if (i) out += ',';
-      out += '"';
-      for (char c : checks[i]->id) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-      }
-      out += '"';
-    }
-    return out + "}";
-  }
+  // What the reader thread works on; it outlives the reader when the thread
+  // had to be let go.
+  struct Core {
+    Core(const std::string& url, const std::string& schema)
+        : url_(url), schema_(schema), conn_(std::make_unique<PostgresConnection>(url, schema)) {}
 
-  void Loop() {
-    std::vector<Check> batch;
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        while (!queue_.empty() && batch.size() < 512) {
-          batch.push_back(std::move(queue_.front()));
-          queue_.pop_front();
+    // An array literal whatever the ids hold (they are checked text, but may
+    // hold quotes, commas or braces).
+    static std::string ArrayLiteral(const std::vector<const Check*>& checks) {
+      std::string out = "{";
+      for (std::size_t i = 0; i < checks.size(); ++i) {
+        if (i) out += ',';
+        out += '"';
+        for (char c : checks[i]->id) {
+          if (c == '"' || c == '\\') out += '\\';
+          out += c;
         }
+        out += '"';
       }
-      std::map<std::string, std::vector<const Check*>> byEnv;
-      for (const auto& c : batch) byEnv[c.env].push_back(&c);
-      for (auto& [env, checks] : byEnv) {
-        std::map<std::string, std::int64_t> found;
-        std::exception_ptr error;
-        try {
-          if (!conn_) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
-          pqxx::nontransaction tx(conn_->conn);
-          auto r = tx.exec_prepared("revisions", env, ArrayLiteral(checks));
-          for (const auto& f : r) found[f[0].as<std::string>()] = f[1].as<std::int64_t>();
-        } catch (...) {
-          error = std::current_exception();
-          if (conn_ && !conn_->conn.is_open()) conn_.reset();
-        }
-        for (const Check* c : checks) {
+      return out + "}";
+    }
+
+    void Loop() {
+      std::vector<Check> batch;
+      while (queue_.Take(batch, 512)) {
+        std::map<std::string, std::vector<const Check*>> byEnv;
+        for (const auto& c : batch) byEnv[c.env].push_back(&c);
+        for (auto& [env, checks] : byEnv) {
+          std::map<std::string, std::int64_t> found;
+          std::exception_ptr error;
           try {
-            if (error) {
-              c->done(std::nullopt, error);
-            } else {
-              auto it = found.find(c->id);
-              c->done(it == found.end() ? std::nullopt : std::optional<std::int64_t>(it->second), nullptr);
-            }
+            if (!conn_) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
+            pqxx::nontransaction tx(conn_->conn);
+            auto r = tx.exec_prepared("revisions", env, ArrayLiteral(checks));
+            for (const auto& f : r) found[f[0].as<std::string>()] = f[1].as<std::int64_t>();
           } catch (...) {
-            // A caller's callback must not stop the reader.
+            error = std::current_exception();
+            if (conn_ && !conn_->conn.is_open()) conn_.reset();
+          }
+          for (const Check* c : checks) {
+            try {
+              if (error) {
+                c->done(std::nullopt, error);
+              } else {
+                auto it = found.find(c->id);
+                c->done(it == found.end() ? std::nullopt : std::optional<std::int64_t>(it->second), nullptr);
+              }
+            } catch (...) {
+              // A caller's callback must not stop the reader.
+            }
           }
         }
+        batch.clear();
       }
-      batch.clear();
     }
-  }
 
-  std::string url_, schema_;
-  std::unique_ptr<PostgresConnection> conn_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Check> queue_;
-  bool stopping_ = false;
-  std::thread thread_;
+    std::string url_, schema_;
+    std::unique_ptr<PostgresConnection> conn_;
+    BatchQueue<Check> queue_;
+  };
+
+  std::shared_ptr<Core> core_;
+  WorkerThread thread_;
 };
 
 namespace {

@@ -1,7 +1,11 @@
 // The same suite runs against SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "TestStores.h"
 
@@ -133,6 +137,65 @@ TEST_P(StoreTest, ManyRowsInOneTransaction) {
   EXPECT_EQ(top.front().level, 37);
   for (std::size_t i = 1; i < top.size(); ++i) {
     ASSERT_TRUE(top[i - 1].level > top[i].level || (top[i - 1].level == top[i].level && top[i - 1].id < top[i].id));
+  }
+}
+
+// An answer may hold the last owner of the store (a reply that keeps the
+// whole service alive), so the store can be destroyed on the thread that
+// answers. That thread must neither wait for itself (which aborted the
+// process) nor drop the answers still queued behind it.
+TEST_P(StoreTest, AnAnswerMayReleaseTheLastOwnerOfTheStore) {
+  struct Shared {
+    std::shared_ptr<server::Store> owner;
+    std::promise<void> released;
+    std::shared_future<void> gate{released.get_future().share()};
+    std::thread::id testThread = std::this_thread::get_id();
+    std::mutex mutex;
+    int answers = 0;
+    std::promise<void> allAnswered;
+  };
+  constexpr int kAsks = 20;
+  // Counts each answer. One on a thread of the store first waits until the
+  // test has let go of the store; the first of them then drops it.
+  auto answered = [](const std::shared_ptr<Shared>& shared) {
+    if (std::this_thread::get_id() != shared->testThread) {
+      shared->gate.wait();
+      std::shared_ptr<server::Store> last;
+      {
+        std::lock_guard lock(shared->mutex);
+        last = std::move(shared->owner);
+      }
+      last.reset();  // the store goes here, on the answering thread
+    }
+    std::lock_guard lock(shared->mutex);
+    if (++shared->answers == kAsks) shared->allAnswered.set_value();
+  };
+  using Ask = std::function<void(server::Store&, std::shared_ptr<Shared>)>;
+  const std::vector<std::pair<std::string, Ask>> asks = {
+      {"revision check",
+       [&](server::Store& store, std::shared_ptr<Shared> shared) {
+         store.RevisionAsync("stg", "a", [shared, answered](std::optional<std::int64_t>, std::exception_ptr) {
+           answered(shared);
+         });
+       }},
+      {"update",
+       [&](server::Store& store, std::shared_ptr<Shared> shared) {
+         store.UpdateAsync("stg", Row("a", 4), 0, [shared, answered](bool, std::exception_ptr) { answered(shared); });
+       }},
+  };
+  for (const auto& [name, ask] : asks) {
+    SCOPED_TRACE(name);
+    std::string reason;
+    auto store = test::MakeStore(GetParam(), reason);
+    ASSERT_TRUE(store) << reason;
+    ASSERT_TRUE(store->Insert("stg", Row("a", 3)));
+    auto shared = std::make_shared<Shared>();
+    auto done = shared->allAnswered.get_future();
+    for (int i = 0; i < kAsks; ++i) ask(*store, shared);
+    // From here on only the answers own the store.
+    shared->owner = std::move(store);
+    shared->released.set_value();
+    done.wait();  // every answer came, none was lost with the store
   }
 }
 
