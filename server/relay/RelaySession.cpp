@@ -126,13 +126,17 @@ bool RelaySession::Enqueue(std::shared_ptr<const std::string> text) {
 void RelaySession::Kick() {
   // From another thread the message goes out at once: handing it to the
   // session's own thread would cost a wake-up of that thread per message.
-  if (thread_.load() != std::this_thread::get_id() && SendDirect()) return;
-  // Queued behind the handlers already ready, even on the session's own
-  // strand: whatever else this turn brings for the client leaves in the same write.
+  // On the session's own thread too when the client has been sent nothing
+  // for a while, which saves a trip through the event queue.
+  constexpr auto kQuiet = std::chrono::milliseconds(2);
+  bool own = thread_.load() == std::this_thread::get_id();
+  if (SendDirect(own ? std::chrono::nanoseconds(kQuiet) : std::chrono::nanoseconds(0))) return;
+  // Queued behind the handlers already ready: whatever else this turn brings
+  // for the client leaves in the same write.
   asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
 }
 
-bool RelaySession::SendDirect() {
+bool RelaySession::SendDirect(std::chrono::nanoseconds quiet) {
   std::size_t sent = 0;
   RelayStream::SendResult result;
   {
@@ -140,7 +144,7 @@ bool RelaySession::SendDirect() {
     // The caller's Enqueue made it the writer, so nothing is being flushed:
     // the one message queued is the only one waiting.
     if (!open_ || out_.size() != 1 || out_.front().kind != Out::Text) return false;
-    result = ws_.next_layer().SendNow(0x1, *out_.front().text);
+    result = ws_.next_layer().SendNow(0x1, *out_.front().text, quiet);
     if (result == RelayStream::SendResult::NotSent) return false;
     sent = out_.front().text->size();
     out_.pop_front();

@@ -82,9 +82,10 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Queues `out`; with `kick`, starts the writer itself, else returns true
   // when the caller must (Kick).
   bool Push(Out out, bool kick = true);
-  // Writes the one queued message from the calling thread; false when it
-  // must go the usual way (a Flush on the session's executor).
-  bool SendDirect();
+  // Writes the one queued message from the calling thread (if the socket
+  // has been written nothing for `quiet`); false when it must go the usual
+  // way (a Flush on the session's executor).
+  bool SendDirect(std::chrono::nanoseconds quiet);
   void Flush();
   void Tick();
   void OnWritable();

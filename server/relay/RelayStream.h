@@ -13,6 +13,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -90,11 +91,16 @@ class RelayStream {
   // NotSent: nothing was written, queue it as usual. Started: the socket
   // took part of it; the rest is gathered and a Flush on the executor must
   // follow.
-  SendResult SendNow(unsigned char opcode, std::string_view payload) {
+  // `quiet`: only when the socket was last written longer ago than that (a
+  // busier client does better with its messages gathered into one write).
+  SendResult SendNow(unsigned char opcode, std::string_view payload, std::chrono::nanoseconds quiet = {}) {
     unsigned char header[10];
     std::size_t n = FrameHeader(header, opcode, payload.size());
+    auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     if (closed_ || error_ || writing_ || !pending_.empty()) return SendResult::NotSent;
+    if (quiet.count() && now - lastWrite_ < quiet) return SendResult::NotSent;
+    lastWrite_ = now;
     iovec parts[2] = {{header, n}, {const_cast<char*>(payload.data()), payload.size()}};
     msghdr message{};
     message.msg_iov = parts;
@@ -211,6 +217,7 @@ class RelayStream {
       // the next turn's output need not wait for a completion either. Beast's
       // own writes go the asynchronous way, which answers them when done.
       boost::beast::error_code ec;
+      lastWrite_ = std::chrono::steady_clock::now();
       std::size_t sent = next_.socket().write_some(boost::asio::buffer(pending_), ec);
       if (ec && ec != boost::asio::error::would_block && ec != boost::asio::error::try_again) {
         error_ = ec;
@@ -267,6 +274,7 @@ class RelayStream {
   std::size_t heldBytes_ = 0, inflightHeldBytes_ = 0;
   bool writing_ = false;
   bool closed_ = false;
+  std::chrono::steady_clock::time_point lastWrite_{};
   boost::beast::error_code error_;
   std::weak_ptr<void> owner_;
   std::function<void()> writable_, failed_;
