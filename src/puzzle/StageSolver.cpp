@@ -321,28 +321,33 @@ Orientations OrientationsOf(const Piece& piece) {
 
 // What the search reads at every node, one cache line per shape: each
 // turn's cells and the targets where it stays inside the word.
+// Left uninitialised by default: the search copies its pieces' turns in.
 struct alignas(64) Turns {
-  std::array<std::uint64_t, 4> shape{};
-  std::array<std::uint64_t, 4> inside{};
+  std::array<std::uint64_t, 4> shape;
+  std::array<std::uint64_t, 4> inside;
 };
 
-struct CatalogueShape {
-  const Turns* turns;
-  const Orientations* orientations;
-  int count;  // turns
-  int size;   // cells
+// Every catalogue shape's turns, worked out once. A piece is a catalogue
+// shape when its cells are the catalogue's own list.
+struct CatalogueTurns {
+  std::array<const Cell*, PieceTypeCount> blocks{};
+  std::array<std::uint8_t, PieceTypeCount> count{};  // turns
+  std::array<Turns, PieceTypeCount> turns{};
+  std::array<Orientations, PieceTypeCount> orientations{};
+
+  // The catalogue type of a shape of at most six cells, or -1.
+  int TypeOf(const Piece* piece) const {
+    if (!piece) return -1;
+    const auto type = static_cast<std::size_t>(piece->pieceType);
+    return type < PieceTypeCount && blocks[type] == piece->blocks.data() && piece->blockNumber <= 6
+               ? static_cast<int>(type)
+               : -1;
+  }
 };
 
-// Null turns for a piece that is not a catalogue shape of at most six cells.
-CatalogueShape CatalogueShapeOf(const Piece& piece) {
-  struct Catalogue {
-    std::array<const Cell*, PieceTypeCount> blocks{};
-    std::array<std::uint8_t, PieceTypeCount> count{};
-    std::array<Turns, PieceTypeCount> turns{};
-    std::array<Orientations, PieceTypeCount> orientations{};
-  };
-  static const Catalogue catalogue = [] {
-    Catalogue all;
+const CatalogueTurns& TheCatalogueTurns() {
+  static const CatalogueTurns catalogue = [] {
+    CatalogueTurns all;
     for (int v = 0; v < PieceTypeCount; ++v) {
       const auto t = static_cast<std::size_t>(v);
       const Piece& shared = *FindCataloguePiece(static_cast<PieceType>(v));
@@ -357,10 +362,7 @@ CatalogueShape CatalogueShapeOf(const Piece& piece) {
     }
     return all;
   }();
-  auto type = static_cast<std::size_t>(piece.pieceType);
-  if (type >= PieceTypeCount || catalogue.blocks[type] != piece.blocks.data() || piece.blockNumber > 6)
-    return {nullptr, nullptr, 0, 0};
-  return {&catalogue.turns[type], &catalogue.orientations[type], catalogue.count[type], piece.blockNumber};
+  return catalogue;
 }
 
 // The search of fields of at most 8 x 8 cells, compiled for the baseline
@@ -369,14 +371,18 @@ CatalogueShape CatalogueShapeOf(const Piece& piece) {
 // one 256-bit test of four turns replaces several instructions at every
 // node of a search that is short anyway.
 namespace baseline {
+#define BF_SMALL_SEARCH_WIDE 0
 #include "puzzle/StageSolverSmallSearch.inc"
+#undef BF_SMALL_SEARCH_WIDE
 }  // namespace baseline
 
 #if BF_SOLVER_WIDE_SEARCH
 #pragma GCC push_options
 #pragma GCC target("popcnt,bmi,bmi2,lzcnt,avx,avx2")
 namespace wide {
+#define BF_SMALL_SEARCH_WIDE 1
 #include "puzzle/StageSolverSmallSearch.inc"
+#undef BF_SMALL_SEARCH_WIDE
 }  // namespace wide
 #pragma GCC pop_options
 #endif

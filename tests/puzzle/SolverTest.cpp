@@ -9,6 +9,7 @@
 #include "puzzle/PuzzleRule.h"
 #include "puzzle/StageGenerator.h"
 #include "puzzle/StageSolver.h"
+#include "puzzle/StageSolverPaths.h"
 #include "puzzle/TutorialPuzzles.h"
 #include "support/RandomPuzzles.h"
 
@@ -466,5 +467,47 @@ TEST(StageSolver, LiteralOrderWithSixteenAndSeventeenPieces) {
     StageSolver many(pieces, s.stageWithMines);
     many.SolvePuzzle();
     ExpectSameAnswers(many.answers, ReferenceSolver(many).Solve());
+  }
+}
+
+TEST(StageSolver, EveryInternalSearchGivesTheLiteralAnswers) {
+  // SolvePuzzle runs one search per processor (the small-field one built for
+  // the baseline or for AVX2 machines, else the general one); each must give
+  // the literal answers on its own, wherever it runs. Short and long
+  // searches, narrow fields, a repeated shape, 16 pieces.
+  struct Case {
+    const char* name;
+    RandomPuzzleShape shape;
+    int puzzles;
+  };
+  const Case cases[] = {
+      {"8x8, 6 pieces of 3-6, 2 mines, 1 decoy", {8, 6, 3, 6, 2, 1}, 40},
+      {"8x8, 7 pieces of 3-6, every number 1, 1 decoy", {8, 7, 3, 6, 1, 1}, 20},
+      {"7x7, 6 pieces of 2-6, 3 mines", {7, 6, 2, 6, 3, 2}, 30},
+      {"8x8, 12 pieces of 2-3, 1 mine", {8, 12, 2, 3, 1, 4}, 15},
+  };
+  const StageSolverPath paths[] = {StageSolverPath::Best, StageSolverPath::Baseline, StageSolverPath::Wide,
+                                   StageSolverPath::General};
+  EXPECT_TRUE(StageSolverPathAvailable(StageSolverPath::Baseline));
+  EXPECT_TRUE(StageSolverPathAvailable(StageSolverPath::General));
+  std::mt19937 rng(20261225);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 0; n < c.puzzles; ++n) {
+      SCOPED_TRACE("puzzle " + std::to_string(n));
+      StageSolver whole = MakeRandomPuzzle(rng, c.shape);
+      PieceList pieces = whole.pieceNames;
+      if (n % 3 == 0 && !pieces.empty()) pieces.push_back(pieces[static_cast<std::size_t>(n) % pieces.size()]);
+      for (StageSolver s : {StageSolver(pieces, whole.stageWithMines), Trimmed(StageSolver(pieces, whole.stageWithMines))}) {
+        const std::vector<SolverAnswer> literal = ReferenceSolver(s).Solve();
+        for (StageSolverPath path : paths) {
+          if (!StageSolverPathAvailable(path)) continue;
+          SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+          s.answers.assign(2, SolverAnswer{});  // stale answers must go
+          SolveWithPath(s, path);
+          ExpectSameAnswers(s.answers, literal);
+        }
+      }
+    }
   }
 }
