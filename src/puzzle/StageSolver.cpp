@@ -346,23 +346,26 @@ struct CatalogueTurns {
   }
 };
 
-const CatalogueTurns& TheCatalogueTurns() {
-  static const CatalogueTurns catalogue = [] {
-    CatalogueTurns all;
-    for (int v = 0; v < PieceTypeCount; ++v) {
-      const auto t = static_cast<std::size_t>(v);
-      const Piece& shared = *FindCataloguePiece(static_cast<PieceType>(v));
-      all.blocks[t] = shared.blocks.data();
-      all.orientations[t] = OrientationsOf(shared);
-      all.count[t] = static_cast<std::uint8_t>(all.orientations[t].count);
-      for (int a = 0; a < all.orientations[t].count; ++a) {
-        const Orientation& o = all.orientations[t].list[static_cast<std::size_t>(a)];
-        all.turns[t].shape[static_cast<std::size_t>(a)] = o.shape;
-        all.turns[t].inside[static_cast<std::size_t>(a)] = o.inside;
-      }
+// Out of line: the solver inlines only the check that it was built.
+[[gnu::noinline]] CatalogueTurns BuildCatalogueTurns() {
+  CatalogueTurns all;
+  for (int v = 0; v < PieceTypeCount; ++v) {
+    const auto t = static_cast<std::size_t>(v);
+    const Piece& shared = *FindCataloguePiece(static_cast<PieceType>(v));
+    all.blocks[t] = shared.blocks.data();
+    all.orientations[t] = OrientationsOf(shared);
+    all.count[t] = static_cast<std::uint8_t>(all.orientations[t].count);
+    for (int a = 0; a < all.orientations[t].count; ++a) {
+      const Orientation& o = all.orientations[t].list[static_cast<std::size_t>(a)];
+      all.turns[t].shape[static_cast<std::size_t>(a)] = o.shape;
+      all.turns[t].inside[static_cast<std::size_t>(a)] = o.inside;
     }
-    return all;
-  }();
+  }
+  return all;
+}
+
+inline const CatalogueTurns& TheCatalogueTurns() {
+  static const CatalogueTurns catalogue = BuildCatalogueTurns();
   return catalogue;
 }
 
