@@ -498,8 +498,22 @@ TEST(StageSolver, EveryInternalSearchGivesTheLiteralAnswers) {
       StageSolver whole = MakeRandomPuzzle(rng, c.shape);
       PieceList pieces = whole.pieceNames;
       if (n % 3 == 0 && !pieces.empty()) pieces.push_back(pieces[static_cast<std::size_t>(n) % pieces.size()]);
-      for (StageSolver s : {StageSolver(pieces, whole.stageWithMines), Trimmed(StageSolver(pieces, whole.stageWithMines))}) {
-        const std::vector<SolverAnswer> literal = ReferenceSolver(s).Solve();
+      // Now and then gaps of other negative values (still gaps) and a
+      // number above 5 (which no piece meets).
+      auto plain = std::make_shared<IntTable>(*whole.stageWithMines);
+      auto odd = std::make_shared<IntTable>(*plain);
+      if (n % 4 == 1) {
+        for (int r = 0; r < plain->Rows(); ++r)
+          for (int col = 0; col < plain->Cols(); ++col) {
+            if ((*plain)(r, col) == 2) (*plain)(r, col) = (*odd)(r, col) = 6 + n;
+            if ((*odd)(r, col) < 0) (*odd)(r, col) = -7;
+          }
+      }
+      const std::pair<StageSolver, StageSolver> variants[] = {
+          {StageSolver(pieces, odd), StageSolver(pieces, plain)},
+          {Trimmed(StageSolver(pieces, odd)), Trimmed(StageSolver(pieces, plain))}};
+      for (auto [s, reference] : variants) {
+        const std::vector<SolverAnswer> literal = ReferenceSolver(reference).Solve();
         for (StageSolverPath path : paths) {
           if (!StageSolverPathAvailable(path)) continue;
           SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
