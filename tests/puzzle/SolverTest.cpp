@@ -402,10 +402,10 @@ TEST(StageSolver, LiteralOrderOnGeneratorCandidates) {
 TEST(StageSolver, LiteralOrderHoweverTheTableIsRead) {
   // Full-width rows are read several cells at a time and narrowed, narrower
   // ones cell by cell; short searches check the rule placement by placement
-  // and long ones (every number 1, as in the solo stages) switch to masks
-  // part-way (about one solve in twelve here). Odd values must keep their
-  // meaning however they are narrowed: any negative value is a gap, any
-  // value above 5 a number no piece meets.
+  // and long ones (every number 1, as in the solo stages, many small
+  // pieces) switch to masks part-way (some solves of the last case). Odd
+  // values must keep their meaning however they are narrowed: any negative
+  // value is a gap, any value above 5 a number no piece meets.
   struct Case {
     const char* name;
     RandomPuzzleShape shape;
@@ -415,6 +415,7 @@ TEST(StageSolver, LiteralOrderHoweverTheTableIsRead) {
       {"8x8, 7 pieces of 3-6, every number 1, 1 decoy", {8, 7, 3, 6, 1, 1}, 25},
       {"8x8, 7 pieces of 2-4, every number 1, 2 decoys", {8, 7, 2, 4, 1, 2}, 25},
       {"8x8, 6 pieces of 3-6, 3 mines", {8, 6, 3, 6, 3, 1}, 40},
+      {"8x8, 9 pieces of 2-4, every number 1, 3 decoys", {8, 9, 2, 4, 1, 3}, 10},
   };
   const int odd[] = {-2, -255, -65537, 6, 257, 65537, 1 << 30};
   std::mt19937 rng(20261224);
@@ -485,6 +486,8 @@ TEST(StageSolver, EveryInternalSearchGivesTheLiteralAnswers) {
       {"8x8, 7 pieces of 3-6, every number 1, 1 decoy", {8, 7, 3, 6, 1, 1}, 20},
       {"7x7, 6 pieces of 2-6, 3 mines", {7, 6, 2, 6, 3, 2}, 30},
       {"8x8, 12 pieces of 2-3, 1 mine", {8, 12, 2, 3, 1, 4}, 15},
+      // Long searches: about one in four switches to masks part-way.
+      {"8x8, 9 pieces of 2-4, every number 1, 3 decoys", {8, 9, 2, 4, 1, 3}, 20},
   };
   const StageSolverPath paths[] = {StageSolverPath::Best, StageSolverPath::Baseline, StageSolverPath::Wide,
                                    StageSolverPath::General};
