@@ -320,12 +320,12 @@ Orientations OrientationsOf(const Piece& piece) {
   return out;
 }
 
-// What the search reads at every node, one cache line per shape: each
-// turn's cells and the targets where it stays inside the word.
-// Left uninitialised by default: the search copies its pieces' turns in.
+// A shape's four turns, as the search copies them in: each turn's cells
+// and the targets where it stays inside the word (none for turns the shape
+// does not have, which therefore never fit).
 struct alignas(64) Turns {
-  std::array<std::uint64_t, 4> shape;
-  std::array<std::uint64_t, 4> inside;
+  std::array<std::uint64_t, 4> shape{};
+  std::array<std::uint64_t, 4> inside{};
 };
 
 // Every catalogue shape's turns, worked out once. A piece is a catalogue
@@ -382,7 +382,7 @@ namespace baseline {
 
 #if BF_SOLVER_WIDE_SEARCH
 #pragma GCC push_options
-#pragma GCC target("popcnt,bmi,bmi2,lzcnt,avx,avx2")
+#pragma GCC target("popcnt,bmi,bmi2,avx,avx2")
 namespace wide {
 #define BF_SMALL_SEARCH_WIDE 1
 #include "puzzle/StageSolverSmallSearch.inc"
