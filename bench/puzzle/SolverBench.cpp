@@ -5,6 +5,8 @@
 //   build/bench/puzzle/solver_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   build/bench/puzzle/solver_bench --benchmark_filter=Family
 //   build/bench/puzzle/solver_bench --benchmark_filter=FamilyOurs  (the solver alone, for profiling)
+//   build/bench/puzzle/solver_bench --benchmark_filter=FamilyBaseline  (the same through the search
+//                built for the baseline instruction set, which processors without AVX2 run)
 //
 // Family/<name> times one pass over the family's instances with each solver
 // in turn; FamilyWarm/<name> eight passes with one solver before the next.
@@ -36,6 +38,7 @@
 #include "puzzle/RandomMatchPuzzleData.h"
 #include "puzzle/StageGenerator.h"
 #include "puzzle/StageSolver.h"
+#include "puzzle/StageSolverPaths.h"
 #include "puzzle/TutorialPuzzles.h"
 #include "support/RandomPuzzles.h"
 
@@ -229,12 +232,16 @@ void BM_Family(benchmark::State& state, const std::function<std::vector<StageSol
 }
 
 // The solver alone on a family, one pass per iteration: for profiling.
-void BM_FamilyOurs(benchmark::State& state, const std::function<std::vector<StageSolver>()>& make) {
+void BM_FamilyOurs(benchmark::State& state, const std::function<std::vector<StageSolver>()>& make,
+                   StageSolverPath path) {
   const std::vector<StageSolver> instances = make();
   for (auto _ : state)
     for (const StageSolver& in : instances) {
       StageSolver s(in.pieceNames, in.stageWithMines);
-      s.SolvePuzzle();
+      if (path == StageSolverPath::Best)
+        s.SolvePuzzle();
+      else
+        SolveWithPath(s, path);
       benchmark::DoNotOptimize(s.answers.data());
     }
   state.counters["ns_per_solve"] = benchmark::Counter(
@@ -258,8 +265,13 @@ void RegisterFamilies() {
                                    interleaved)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(1.0);
-  for (const Family& f : families)
-    benchmark::RegisterBenchmark(("FamilyOurs/" + f.name).c_str(), BM_FamilyOurs, f.make)->Unit(benchmark::kMicrosecond);
+  for (const Family& f : families) {
+    benchmark::RegisterBenchmark(("FamilyOurs/" + f.name).c_str(), BM_FamilyOurs, f.make, StageSolverPath::Best)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("FamilyBaseline/" + f.name).c_str(), BM_FamilyOurs, f.make,
+                                 StageSolverPath::Baseline)
+        ->Unit(benchmark::kMicrosecond);
+  }
 }
 
 }  // namespace

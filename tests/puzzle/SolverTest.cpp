@@ -9,6 +9,7 @@
 #include "puzzle/PuzzleRule.h"
 #include "puzzle/StageGenerator.h"
 #include "puzzle/StageSolver.h"
+#include "puzzle/StageSolverPaths.h"
 #include "puzzle/TutorialPuzzles.h"
 #include "support/RandomPuzzles.h"
 
@@ -401,10 +402,10 @@ TEST(StageSolver, LiteralOrderOnGeneratorCandidates) {
 TEST(StageSolver, LiteralOrderHoweverTheTableIsRead) {
   // Full-width rows are read several cells at a time and narrowed, narrower
   // ones cell by cell; short searches check the rule placement by placement
-  // and long ones (every number 1, as in the solo stages) switch to masks
-  // part-way (about one solve in twelve here). Odd values must keep their
-  // meaning however they are narrowed: any negative value is a gap, any
-  // value above 5 a number no piece meets.
+  // and long ones (every number 1, as in the solo stages, many small
+  // pieces) switch to masks part-way (some solves of the last case). Odd
+  // values must keep their meaning however they are narrowed: any negative
+  // value is a gap, any value above 5 a number no piece meets.
   struct Case {
     const char* name;
     RandomPuzzleShape shape;
@@ -414,6 +415,7 @@ TEST(StageSolver, LiteralOrderHoweverTheTableIsRead) {
       {"8x8, 7 pieces of 3-6, every number 1, 1 decoy", {8, 7, 3, 6, 1, 1}, 25},
       {"8x8, 7 pieces of 2-4, every number 1, 2 decoys", {8, 7, 2, 4, 1, 2}, 25},
       {"8x8, 6 pieces of 3-6, 3 mines", {8, 6, 3, 6, 3, 1}, 40},
+      {"8x8, 9 pieces of 2-4, every number 1, 3 decoys", {8, 9, 2, 4, 1, 3}, 10},
   };
   const int odd[] = {-2, -255, -65537, 6, 257, 65537, 1 << 30};
   std::mt19937 rng(20261224);
@@ -466,5 +468,63 @@ TEST(StageSolver, LiteralOrderWithSixteenAndSeventeenPieces) {
     StageSolver many(pieces, s.stageWithMines);
     many.SolvePuzzle();
     ExpectSameAnswers(many.answers, ReferenceSolver(many).Solve());
+  }
+}
+
+TEST(StageSolver, EveryInternalSearchGivesTheLiteralAnswers) {
+  // SolvePuzzle runs one search per processor (the small-field one built for
+  // the baseline or for AVX2 machines, else the general one); each must give
+  // the literal answers on its own, wherever it runs. Short and long
+  // searches, narrow fields, a repeated shape, 16 pieces.
+  struct Case {
+    const char* name;
+    RandomPuzzleShape shape;
+    int puzzles;
+  };
+  const Case cases[] = {
+      {"8x8, 6 pieces of 3-6, 2 mines, 1 decoy", {8, 6, 3, 6, 2, 1}, 40},
+      {"8x8, 7 pieces of 3-6, every number 1, 1 decoy", {8, 7, 3, 6, 1, 1}, 20},
+      {"7x7, 6 pieces of 2-6, 3 mines", {7, 6, 2, 6, 3, 2}, 30},
+      {"8x8, 12 pieces of 2-3, 1 mine", {8, 12, 2, 3, 1, 4}, 15},
+      // Long searches: about one in four switches to masks part-way.
+      {"8x8, 9 pieces of 2-4, every number 1, 3 decoys", {8, 9, 2, 4, 1, 3}, 20},
+  };
+  const StageSolverPath paths[] = {StageSolverPath::Best, StageSolverPath::Baseline, StageSolverPath::Wide,
+                                   StageSolverPath::General};
+  EXPECT_TRUE(StageSolverPathAvailable(StageSolverPath::Baseline));
+  EXPECT_TRUE(StageSolverPathAvailable(StageSolverPath::General));
+  std::mt19937 rng(20261225);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 0; n < c.puzzles; ++n) {
+      SCOPED_TRACE("puzzle " + std::to_string(n));
+      StageSolver whole = MakeRandomPuzzle(rng, c.shape);
+      PieceList pieces = whole.pieceNames;
+      if (n % 3 == 0 && !pieces.empty()) pieces.push_back(pieces[static_cast<std::size_t>(n) % pieces.size()]);
+      // Now and then gaps of other negative values (still gaps) and a
+      // number above 5 (which no piece meets).
+      auto plain = std::make_shared<IntTable>(*whole.stageWithMines);
+      auto odd = std::make_shared<IntTable>(*plain);
+      if (n % 4 == 1) {
+        for (int r = 0; r < plain->Rows(); ++r)
+          for (int col = 0; col < plain->Cols(); ++col) {
+            if ((*plain)(r, col) == 2) (*plain)(r, col) = (*odd)(r, col) = 6 + n;
+            if ((*odd)(r, col) < 0) (*odd)(r, col) = -7;
+          }
+      }
+      const std::pair<StageSolver, StageSolver> variants[] = {
+          {StageSolver(pieces, odd), StageSolver(pieces, plain)},
+          {Trimmed(StageSolver(pieces, odd)), Trimmed(StageSolver(pieces, plain))}};
+      for (auto [s, reference] : variants) {
+        const std::vector<SolverAnswer> literal = ReferenceSolver(reference).Solve();
+        for (StageSolverPath path : paths) {
+          if (!StageSolverPathAvailable(path)) continue;
+          SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+          s.answers.assign(2, SolverAnswer{});  // stale answers must go
+          SolveWithPath(s, path);
+          ExpectSameAnswers(s.answers, literal);
+        }
+      }
+    }
   }
 }
