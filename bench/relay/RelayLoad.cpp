@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "ForkedRelay.h"
 #include "RawPeer.h"
 #include "online/relay/RelayClient.h"
 #include "server/net/Listener.h"
@@ -69,113 +70,6 @@ using benchrelay::CpuSeconds;
 using benchrelay::NowUs;
 using benchrelay::RawPeer;
 using benchrelay::RssKb;
-
-void RunServerChild(int fd, int threads, bool echo) {
-  alarm(kMaxSeconds * 4 + 60);  // never outlives a stuck parent
-  // As brickfield-server runs it: the listener's io_context accepts and
-  // upgrades, each connection then lives on one of `threads` single-threaded
-  // io_contexts. The echo is served the same way, so it stays the ceiling.
-  asio::io_context ioc;
-  std::vector<std::unique_ptr<asio::io_context>> contexts;
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  std::vector<asio::io_context*> spread;
-  for (int i = 0; i < threads; ++i) {
-    contexts.push_back(std::make_unique<asio::io_context>(1));
-    work.push_back(asio::make_work_guard(*contexts.back()));
-    spread.push_back(contexts.back().get());
-  }
-  std::shared_ptr<server::Listener> listener;
-  std::shared_ptr<server::RelayService> relay;
-  tcp::acceptor acceptor(ioc);
-  unsigned short port = 0;
-  std::function<void()> acceptEcho;
-  std::size_t nextEcho = 0;
-  if (echo) {
-    acceptor.open(tcp::v4());
-    acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
-    acceptor.listen();
-    port = acceptor.local_endpoint().port();
-    acceptEcho = [&] {
-      acceptor.async_accept(*spread[nextEcho++ % spread.size()], [&](beast::error_code ec, tcp::socket socket) {
-        if (!ec) {
-          struct Echo : std::enable_shared_from_this<Echo> {
-            explicit Echo(tcp::socket s) : ws(std::move(s)) {}
-            websocket::stream<beast::tcp_stream> ws;
-            beast::flat_buffer buffer;
-            void Read() {
-              ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec) return;
-                self->ws.text(true);
-                self->ws.async_write(self->buffer.data(), [self](beast::error_code ec, std::size_t) {
-                  if (ec) return;
-                  self->buffer.consume(self->buffer.size());
-                  self->Read();
-                });
-              });
-            }
-          };
-          auto e = std::make_shared<Echo>(std::move(socket));
-          beast::get_lowest_layer(e->ws).socket().set_option(tcp::no_delay(true));
-          e->ws.async_accept([e](beast::error_code ec) {
-            if (!ec) e->Read();
-          });
-        }
-        acceptEcho();
-      });
-    };
-    acceptEcho();
-  } else {
-    server::RelayOptions options;
-    options.maxMessagesPerSecond = 1000000;  // full speed is the point here
-    options.maxClients = kMaxClients + 10;
-    relay = server::RelayService::Create(options);
-    relay->SpreadOver(spread);
-    listener = std::make_shared<server::Listener>(
-        ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), [](const server::Request& r, const tcp::endpoint&) {
-          return server::JsonError(r.version(), false, server::http::status::not_found, "no such route");
-        });
-    listener->AddUpgradeHandler("/relay", [relay](beast::tcp_stream s, server::Request r) {
-      relay->Accept(std::move(s), std::move(r));
-    });
-    listener->Run();
-    port = listener->Port();
-  }
-  asio::signal_set signals(ioc, SIGTERM, SIGINT);
-  signals.async_wait([&](auto, int) {
-    ioc.stop();
-    for (auto& c : contexts) c->stop();
-  });
-  if (write(fd, &port, sizeof port) != sizeof port) _exit(1);
-  close(fd);
-  std::vector<std::thread> pool;
-  for (auto& c : contexts) pool.emplace_back([&c] { c->run(); });
-  ioc.run();
-  for (auto& t : pool) t.join();
-  _exit(0);
-}
-
-struct Child {
-  pid_t pid = 0;
-  unsigned short port = 0;
-};
-
-Child Spawn(int threads, bool echo) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    RunServerChild(fds[1], threads, echo);
-  }
-  close(fds[1]);
-  Child child{pid, 0};
-  if (read(fds[0], &child.port, sizeof child.port) != sizeof child.port) {
-    std::cerr << "server child failed to start\n";
-    std::exit(1);
-  }
-  close(fds[0]);
-  return child;
-}
 
 struct Stats {
   std::vector<std::int64_t> rttUs;
@@ -398,10 +292,16 @@ int main(int argc, char** argv) {
   alarm(seconds * 8 + 120);
 
   // Children first: fork before this process has threads.
-  Child relay{externalPid, connectPort};
-  if (!connectPort) relay = Spawn(threads, false);
-  Child echo;
-  if (want("echo")) echo = Spawn(threads, true);
+  const int childSeconds = kMaxSeconds * 4 + 60;
+  benchrelay::ForkedServer relay{externalPid, connectPort};
+  if (!connectPort) {
+    server::RelayOptions options;
+    options.maxMessagesPerSecond = 1000000;  // full speed is the point here
+    options.maxClients = kMaxClients + 10;
+    relay = benchrelay::ForkRelay(threads, options, childSeconds);
+  }
+  benchrelay::ForkedServer echo;
+  if (want("echo")) echo = benchrelay::ForkEcho(threads, childSeconds);
   auto stopChildren = [&] {
     if (!connectPort) kill(relay.pid, SIGTERM);
     if (echo.pid) kill(echo.pid, SIGTERM);

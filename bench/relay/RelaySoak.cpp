@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "ForkedRelay.h"
 #include "RawPeer.h"
 #include "online/relay/RelayClient.h"
 #include "server/net/Listener.h"
@@ -43,46 +44,6 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Child {
-  pid_t pid = 0;
-  unsigned short port = 0;
-};
-
-Child SpawnRelay(int threads, int limitSeconds) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    alarm(limitSeconds);  // never outlives a stuck parent
-    asio::io_context ioc;
-    auto relay = server::RelayService::Create(server::RelayOptions{});
-    auto listener = std::make_shared<server::Listener>(
-        ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), [](const server::Request& r, const tcp::endpoint&) {
-          return server::JsonError(r.version(), r.keep_alive(), server::http::status::not_found, "no such route");
-        });
-    listener->AddUpgradeHandler("/relay", [relay](beast::tcp_stream s, server::Request r) {
-      relay->Accept(std::move(s), std::move(r));
-    });
-    listener->Run();
-    unsigned short port = listener->Port();
-    asio::signal_set signals(ioc, SIGTERM, SIGINT);
-    signals.async_wait([&](auto, int) { ioc.stop(); });
-    if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
-    close(fds[1]);
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
-    ioc.run();
-    for (auto& t : pool) t.join();
-    _exit(0);
-  }
-  close(fds[1]);
-  Child child{pid, 0};
-  if (read(fds[0], &child.port, sizeof child.port) != sizeof child.port) std::exit(1);
-  close(fds[0]);
-  return child;
-}
 
 // The floods use the shared raw peer, blocking.
 using Peer = benchrelay::RawPeer;
@@ -205,7 +166,8 @@ int main(int argc, char** argv) {
   threads = std::clamp(threads, 1, 8);
   int limit = quietS + floodS + afterS + 120;
   alarm(limit);
-  Child relay = SpawnRelay(threads, limit);
+  // Default limits: the floods are meant to meet them.
+  benchrelay::ForkedServer relay = benchrelay::ForkRelay(threads, server::RelayOptions{}, limit);
   std::printf("relay soak: quiet %d s, flood %d s, after %d s; %d idle sockets, %d waiting rooms, %d server threads\n",
               quietS, floodS, afterS, idle, rooms, threads);
   std::fflush(stdout);
