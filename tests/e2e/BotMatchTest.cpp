@@ -115,6 +115,9 @@ TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
     }
     ASSERT_NE(run.err.find("/match/opponentProgress/"), std::string::npos) << run.out << run.err;
     ASSERT_EQ(LastState(run), json()) << "the run ended before its last state";
+    // The stopped run left an unfinished match behind, whose notice would
+    // greet the next start: that is played by a new player.
+    std::filesystem::remove_all(ClientData());
   }
   ASSERT_TRUE(state.is_object());
   EXPECT_EQ(state["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "Clear", "Clear"}));
