@@ -202,12 +202,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Send(JsonError(request_.version(), false, http::status::not_found, "no such endpoint"));
       return;
     }
-    auto replied = std::make_shared<std::atomic<bool>>(false);
-    Reply reply = [self = shared_from_this(), replied](Response response) {
-      if (replied->exchange(true)) return;
+    // Copies of the reply travel with the request's work, to threads such as
+    // a store's writer, and may be let go there after the io_context has gone
+    // (a server shutting down): the session is held until the answer is
+    // handed to its executor, never afterwards, so it is never released there.
+    struct Pending {
+      std::atomic<bool> replied{false};
+      std::shared_ptr<HttpSession> session;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->session = shared_from_this();
+    Reply reply = [pending](Response response) {
+      if (pending->replied.exchange(true)) return;
+      std::shared_ptr<HttpSession> self = std::move(pending->session);
+      auto executor = self->stream_.get_executor();
       // Inline when the handler answers at once on the session's strand.
-      asio::dispatch(self->stream_.get_executor(),
-                     [self, response = std::move(response)]() mutable { self->Answer(std::move(response)); });
+      asio::dispatch(executor, [self = std::move(self), response = std::move(response)]() mutable {
+        self->Answer(std::move(response));
+      });
     };
     try {
       handler_(request_, remote_, reply);

@@ -7,11 +7,15 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
+
+#include <poll.h>
 
 #include "TestServer.h"
 #include "server/config/ServerConfig.h"
 #include "server/http/AppProof.h"
 #include "server/http/Terms.h"
+#include "server/net/Listener.h"
 
 namespace {
 
@@ -158,3 +162,50 @@ TEST_F(ConfigTest, AMissingKeyIsMadeOnceAndKeptPrivate) {
 }
 
 }  // namespace
+
+// Work that outlives the server may still hold a copy of a request's reply
+// (a store's writer thread when the server shuts down). The copy must not
+// keep the connection: it goes with the server's io_context, and letting the
+// copy go afterwards touches nothing of that io_context.
+TEST(Listener, AReplyKeptPastTheServerHoldsNoConnection) {
+  namespace asio = server::asio;
+  server::Reply kept;
+  auto ioc = std::make_unique<asio::io_context>();
+  auto listener = std::make_shared<server::Listener>(
+      *ioc, server::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+      server::AsyncHttpHandler([&kept](const server::Request& r, const server::tcp::endpoint&, server::Reply reply) {
+        kept = reply;
+        reply(server::JsonError(r.version(), true, server::http::status::not_found, "kept"));
+      }),
+      server::ListenerOptions{});
+  listener->Run();
+  std::thread thread([&] { ioc->run(); });
+
+  asio::io_context clientContext;
+  server::tcp::socket client(clientContext);
+  client.connect({asio::ip::make_address("127.0.0.1"), listener->Port()});
+  const std::string request = "GET /x HTTP/1.1\r\nHost: t\r\n\r\n";
+  asio::write(client, asio::buffer(request));
+  std::string answer(512, '\0');
+  std::size_t got = client.read_some(asio::buffer(answer));
+  ASSERT_NE(answer.substr(0, got).find("404"), std::string::npos);
+
+  listener->Stop();
+  ioc->stop();
+  thread.join();
+  listener.reset();
+  ioc.reset();
+
+  // The connection (kept alive by the client) closed with the io_context.
+  bool closed = false;
+  for (int i = 0; i < 50 && !closed; ++i) {
+    pollfd p{client.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char byte;
+    closed = ::recv(client.native_handle(), &byte, 1, 0) <= 0;
+  }
+  // Were it still open, releasing the copy would run into the freed io_context.
+  if (!closed) new server::Reply(std::move(kept));
+  EXPECT_TRUE(closed) << "a kept reply still holds the connection";
+  kept = nullptr;
+}
