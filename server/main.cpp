@@ -16,6 +16,7 @@
 #include "server/config/ServerConfig.h"
 #include "server/http/WebService.h"
 #include "server/net/Listener.h"
+#include "server/net/ServerThreads.h"
 #include "server/relay/RelayService.h"
 #include "server/store/Store.h"
 
@@ -60,9 +61,12 @@ int main(int argc, char** argv) {
   }
 
   // --- Connection limits: every open connection holds a descriptor, so the
-  // caps stay below what the process may open, with room for the store.
+  // caps stay below what the process may open, with room for the store and
+  // for the io_contexts' own.
+  server::ServerThreads pool(threads);
   std::size_t descriptors = server::RaiseDescriptorLimit();
-  std::size_t reserve = 64 + static_cast<std::size_t>(std::max(config.databasePool, static_cast<int>(threads)));
+  std::size_t reserve = 64 + static_cast<std::size_t>(std::max(config.databasePool, static_cast<int>(threads))) +
+                        pool.Descriptors();
   std::size_t budget = descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2;
   server::RelayOptions relayOptions = config.relay;
   server::ListenerOptions listenerOptions;
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
                 std::to_string(relayOptions.maxClients) + " relay clients";
   }
 
-  server::asio::io_context ioc;
+  server::asio::io_context& ioc = pool.Acceptor();
   std::shared_ptr<server::Listener> listener;
   try {
     listener = std::make_shared<server::Listener>(
@@ -105,20 +109,10 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
+  listener->SpreadOver(pool.Http());
   // Realtime rooms share the port: WebSocket upgrades on /relay.
   auto relay = server::RelayService::Create(relayOptions);
-  // Relay connections move off the listener's threads onto io_contexts of
-  // their own, one thread each: a session's reads, writes and sweeps stay on
-  // one thread, and no handler waits for a lock shared by all threads.
-  std::vector<std::unique_ptr<server::asio::io_context>> relayContexts;
-  std::vector<server::asio::executor_work_guard<server::asio::io_context::executor_type>> relayWork;
-  std::vector<server::asio::io_context*> relaySpread;
-  for (unsigned i = 0; i < threads; ++i) {
-    relayContexts.push_back(std::make_unique<server::asio::io_context>(1));
-    relayWork.push_back(server::asio::make_work_guard(*relayContexts.back()));
-    relaySpread.push_back(relayContexts.back().get());
-  }
-  relay->SpreadOver(relaySpread);
+  relay->SpreadOver(pool.Relay());
   listener->AddUpgradeHandler("/relay", [relay](server::beast::tcp_stream stream, server::Request request) {
     relay->Accept(std::move(stream), std::move(request));
   });
@@ -138,19 +132,11 @@ int main(int argc, char** argv) {
   trimLater();
 #endif
   server::asio::signal_set signals(ioc, SIGINT, SIGTERM);
-  signals.async_wait([&](auto, int) {
-    ioc.stop();
-    for (auto& c : relayContexts) c->stop();
-  });
+  signals.async_wait([&](auto, int) { pool.Stop(); });
   std::cout << "brickfield-server: " << keyNote << "\n"
             << "brickfield-server: records in " << store->Describe() << "\n"
             << "brickfield-server: " << limitNote << "\n"
             << "brickfield-server listening on " << config.address << ":" << listener->Port() << std::endl;
-  std::vector<std::thread> pool;
-  // A handler that throws is logged and its thread serves on.
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { server::RunIoContext(ioc); });
-  for (auto& c : relayContexts) pool.emplace_back([&c] { server::RunIoContext(*c); });
-  server::RunIoContext(ioc);
-  for (auto& t : pool) t.join();
+  pool.Run();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "server/net/Listener.h"
+#include "server/net/ServerThreads.h"
 #include "server/relay/RelayService.h"
 
 namespace benchrelay {
@@ -29,18 +30,12 @@ using tcp = asio::ip::tcp;
 [[noreturn]] void RunChild(int fd, int threads, const server::RelayOptions* relayOptions, int limitSeconds) {
   alarm(static_cast<unsigned>(limitSeconds));  // never outlives a stuck parent
   const bool echo = relayOptions == nullptr;
-  // As brickfield-server runs it: the listener's io_context accepts and
-  // upgrades, each connection then lives on one of `threads` single-threaded
-  // io_contexts. The echo is served the same way, so it stays the ceiling.
-  asio::io_context ioc;
-  std::vector<std::unique_ptr<asio::io_context>> contexts;
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  std::vector<asio::io_context*> spread;
-  for (int i = 0; i < threads; ++i) {
-    contexts.push_back(std::make_unique<asio::io_context>(1));
-    work.push_back(asio::make_work_guard(*contexts.back()));
-    spread.push_back(contexts.back().get());
-  }
+  // As brickfield-server runs it: one io_context accepts, each connection
+  // then lives on a single-threaded io_context (HTTP, then relay after its
+  // upgrade). The echo is served on the relay's, so it stays the ceiling.
+  server::ServerThreads pool(static_cast<unsigned>(threads));
+  asio::io_context& ioc = pool.Acceptor();
+  const std::vector<asio::io_context*>& spread = pool.Relay();
   std::shared_ptr<server::Listener> listener;
   std::shared_ptr<server::RelayService> relay;
   tcp::acceptor acceptor(ioc);
@@ -91,20 +86,15 @@ using tcp = asio::ip::tcp;
     listener->AddUpgradeHandler("/relay", [relay](beast::tcp_stream s, server::Request r) {
       relay->Accept(std::move(s), std::move(r));
     });
+    listener->SpreadOver(pool.Http());
     listener->Run();
     port = listener->Port();
   }
   asio::signal_set signals(ioc, SIGTERM, SIGINT);
-  signals.async_wait([&](auto, int) {
-    ioc.stop();
-    for (auto& c : contexts) c->stop();
-  });
+  signals.async_wait([&](auto, int) { pool.Stop(); });
   if (write(fd, &port, sizeof port) != sizeof port) _exit(1);
   close(fd);
-  std::vector<std::thread> pool;
-  for (auto& c : contexts) pool.emplace_back([&c] { c->run(); });
-  ioc.run();
-  for (auto& t : pool) t.join();
+  pool.Run();
   _exit(0);
 }
 

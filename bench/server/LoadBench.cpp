@@ -27,6 +27,7 @@
 #include "server/http/UserRecord.h"
 #include "server/http/WebService.h"
 #include "server/net/Listener.h"
+#include "server/net/ServerThreads.h"
 #include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 
@@ -322,16 +323,17 @@ void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const 
   options.createPerMinute = 1e9;
   options.rankingCacheAge = std::chrono::milliseconds(settings.rankingCacheMs);
   auto service = std::make_shared<WebService>(store, options);
-  asio::io_context ioc;
+  // Laid out as brickfield-server runs it.
+  ServerThreads pool(static_cast<unsigned>(settings.serverThreads));
   auto listener = std::make_shared<Listener>(
-      ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+      pool.Acceptor(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
       AsyncHttpHandler([service](const Request& r, const tcp::endpoint& e, Reply reply) {
         service->HandleAsync(r, e, std::move(reply));
       }));
+  listener->SpreadOver(pool.Http());
   listener->Run();
   unsigned short port = listener->Port();
-  std::vector<std::thread> threads;
-  for (int i = 0; i < settings.serverThreads; ++i) threads.emplace_back([&] { ioc.run(); });
+  std::thread serving([&] { pool.Run(); });
 
   // One device (record and tokens) per connection, as real players.
   std::vector<Device> devices;
@@ -405,8 +407,8 @@ void RunStore(const std::string& storeName, std::shared_ptr<Store> store, const 
     std::printf("%-9s %-22s handler alone: %8.1f us per request\n", storeName.c_str(), s.name.c_str(), us);
   }
   listener->Stop();
-  ioc.stop();
-  for (auto& t : threads) t.join();
+  pool.Stop();
+  serving.join();
 }
 
 }  // namespace

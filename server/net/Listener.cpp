@@ -393,8 +393,12 @@ void Listener::Serve(tcp::socket socket) {
   std::make_shared<HttpSession>(std::move(socket), handler_, upgrades_, options_, Slot{})->Run();
 }
 
+void Listener::SpreadOver(std::vector<asio::io_context*> contexts) { contexts_ = std::move(contexts); }
+
 void Listener::Accept() {
-  acceptor_.async_accept(asio::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+  asio::any_io_executor home = contexts_.empty() ? asio::any_io_executor(asio::make_strand(ioc_))
+                                                 : contexts_[nextContext_++ % contexts_.size()]->get_executor();
+  acceptor_.async_accept(home, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
     if (ec) {
       // Out of descriptors or similar: retrying at once would spin a core

@@ -80,6 +80,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Upgrade requests whose target path is `path` are handed to `handler`.
   void AddUpgradeHandler(const std::string& path, UpgradeHandler handler);
 
+  // Sessions accepted from now on live on these io_contexts, in turn, each
+  // run by one thread: a session's reads, writes and timers then never meet
+  // another thread's locks. Without it, each session is a strand of the
+  // listener's io_context. Called before Run.
+  void SpreadOver(std::vector<asio::io_context*> contexts);
+
   void Run();
   void Stop();
   // The bound port (useful when listening on port 0).
@@ -100,6 +106,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::shared_ptr<std::map<std::string, UpgradeHandler>> upgrades_;
   std::shared_ptr<const ListenerOptions> options_;
   std::shared_ptr<ConnectionCounter> counter_;
+  std::vector<asio::io_context*> contexts_;
+  std::size_t nextContext_ = 0;  // touched only by the accepting strand
 };
 
 // Raises the soft limit of open descriptors to the hard limit where the

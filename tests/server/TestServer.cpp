@@ -29,21 +29,22 @@ TestServer::TestServer(std::shared_ptr<server::Store> store, server::WebServiceO
   lo.bodyLimit = bodyLimit;
   auto service = service_;
   listener_ = std::make_shared<server::Listener>(
-      ioc_, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
+      pool_.Acceptor(), server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0),
       server::AsyncHttpHandler(
           [service](const server::Request& r, const server::tcp::endpoint& e, server::Reply reply) {
             service->HandleAsync(r, e, std::move(reply));
           }),
       lo);
   port_ = listener_->Port();
+  listener_->SpreadOver(pool_.Http());
   listener_->Run();
-  for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { server::RunIoContext(ioc_); });
+  serving_ = std::thread([this] { pool_.Run(); });
 }
 
 TestServer::~TestServer() {
   listener_->Stop();
-  ioc_.stop();
-  for (auto& t : threads_) t.join();
+  pool_.Stop();
+  serving_.join();
 }
 
 }  // namespace test

@@ -8,6 +8,7 @@
 
 #include "server/http/WebService.h"
 #include "server/net/Listener.h"
+#include "server/net/ServerThreads.h"
 
 namespace test {
 
@@ -33,10 +34,11 @@ class TestServer {
 
  private:
   std::atomic<long long> seconds_;
-  server::asio::io_context ioc_;
+  // Laid out as brickfield-server runs it: sessions on single-threaded io_contexts.
+  server::ServerThreads pool_{2};
   std::shared_ptr<server::WebService> service_;
   std::shared_ptr<server::Listener> listener_;
-  std::vector<std::thread> threads_;
+  std::thread serving_;
   unsigned short port_ = 0;
 };
 
