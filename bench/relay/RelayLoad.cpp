@@ -108,6 +108,7 @@ struct LoadClient : RelayEventTarget {
   bool fullSpeed = false;
   bool waiting = false;
   bool counted = false;
+  bool connectStarted = false, connectEnded = false;
   std::int64_t nextSendUs = 0;
   Stats* stats = nullptr;
   void OnEvent(const RelayEvent& e) override {
@@ -324,7 +325,6 @@ int main(int argc, char** argv) {
       c->client.Settings().Port = relay.port;
       c->client.SetAppVersion("Load-" + std::to_string(getpid()));
       c->client.AddEventTarget(c.get());
-      c->client.Connect();
       clients.push_back(std::move(c));
     }
     auto setupStart = Clock::now();
@@ -332,10 +332,27 @@ int main(int argc, char** argv) {
     std::vector<std::atomic<bool>> created(n / 2);
     std::atomic<int> seated{0};
     std::atomic<bool> allSeated{false};
+    // Handshakes under way at once, as clients arriving over a moment: all of
+    // them together from one address would meet the server's cap of open
+    // sessions per address.
+    constexpr int kConnectingAtOnce = 128;
+    std::atomic<int> connecting{0};
     Drive(
         clients, drivers,
         [&](LoadClient& c, Stats&) {
           RelayClient& rc = c.client;
+          if (!c.connectStarted) {
+            if (connecting.fetch_add(1) >= kConnectingAtOnce) {
+              connecting.fetch_sub(1);
+              return true;
+            }
+            c.connectStarted = true;
+            rc.Connect();
+          }
+          if (!c.connectEnded && rc.State() != ClientState::Connecting) {
+            c.connectEnded = true;
+            connecting.fetch_sub(1);
+          }
           if (rc.State() == ClientState::ConnectedToMaster) {
             RoomOptions two;
             two.MaxPlayers = 2;
