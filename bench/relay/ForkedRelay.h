@@ -1,9 +1,9 @@
 #pragma once
 // Servers the relay tools fork beside themselves on loopback: the real relay
 // (RelayService behind the real Listener) or a bare Boost.Beast WebSocket
-// echo, both laid out as brickfield-server runs its relay: one thread
-// accepts and upgrades, then each connection lives on one of `threads`
-// single-threaded io_contexts. A child ends on SIGTERM and never outlives
+// echo, both laid out as brickfield-server runs its relay
+// (server::ServerThreads): one thread accepts, then each connection lives on
+// single-threaded io_contexts, `threads` of them for each kind. A child ends on SIGTERM and never outlives
 // `limitSeconds` (a stuck parent).
 #include <sys/types.h>
 
