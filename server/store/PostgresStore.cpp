@@ -298,14 +298,14 @@ PostgresStore::PostgresStore(const std::string& url, const std::string& schema, 
   for (int i = 0; i < std::clamp(poolSize, 1, 8); ++i) {
     writers_.push_back(
         std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema)));
+    revisions_.push_back(std::make_unique<PostgresRevisionReader>(url, schema));
   }
-  revisions_ = std::make_unique<PostgresRevisionReader>(url, schema);
 }
 
 // The writer goes first: it commits what is still queued.
 PostgresStore::~PostgresStore() {
   writers_.clear();
-  revisions_.reset();
+  revisions_.clear();
 }
 
 bool PostgresStore::Insert(const std::string& env, const UserRow& row) {
@@ -378,7 +378,9 @@ void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std:
 }
 
 void PostgresStore::RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) {
-  revisions_->Submit(env, id, std::move(done));
+  // Each check is sent after the writes acknowledged before it, so any
+  // reader's connection sees them.
+  revisions_[std::hash<std::string>{}(id) % revisions_.size()]->Submit(env, id, std::move(done));
 }
 
 std::optional<std::int64_t> PostgresStore::Revision(const std::string& env, const std::string& id) {

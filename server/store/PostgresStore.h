@@ -49,7 +49,9 @@ class PostgresStore : public Store {
   std::unique_ptr<ConnectionPool<PostgresConnection>> pool_;
   GroupCommitter<PostgresWriter>& WriterOf(const std::string& id);
   std::vector<std::unique_ptr<GroupCommitter<PostgresWriter>>> writers_;
-  std::unique_ptr<PostgresRevisionReader> revisions_;
+  // As many as the writers, each on a connection of its own; a record's
+  // checks always go to the same one.
+  std::vector<std::unique_ptr<PostgresRevisionReader>> revisions_;
 };
 
 }  // namespace server
