@@ -80,10 +80,10 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Upgrade requests whose target path is `path` are handed to `handler`.
   void AddUpgradeHandler(const std::string& path, UpgradeHandler handler);
 
-  // Sessions accepted from now on live on these io_contexts, in turn, each
-  // run by one thread: a session's reads, writes and timers then never meet
-  // another thread's locks. Without it, each session is a strand of the
-  // listener's io_context. Called before Run.
+  // Sessions live on these io_contexts, in turn, each run by one thread: a
+  // session's reads, writes and timers then never meet another thread's
+  // locks. Without it, each session is a strand of the listener's
+  // io_context. Call before Run.
   void SpreadOver(std::vector<asio::io_context*> contexts);
 
   void Run();
