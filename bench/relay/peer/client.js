@@ -1,7 +1,7 @@
-// One load process: CLIENTS clients in rooms of two, each sending RATE events/s for SECONDS after all are seated.
+// One load process: CLIENTS clients in rooms of two, each sending RATE events/s from "start" until "stop".
 globalThis.WebSocket = require('ws');
 const { Client } = require('colyseus.js');
-const [port, clients, rate, seconds] = process.argv.slice(2).map(Number);
+const [port, clients, rate] = process.argv.slice(2).map(Number);
 const endpoint = 'ws://127.0.0.1:' + port;
 let sent = 0, delivered = 0, rtts = [];
 let measuring = false;

@@ -13,7 +13,7 @@ function cpu(p) {
   return (Number(f[11]) + Number(f[12])) / tick;
 }
 const children = [];
-for (let k = 0; k < procs; k++) children.push(fork(__dirname + '/client.js', [port, n / procs, rate, seconds]));
+for (let k = 0; k < procs; k++) children.push(fork(__dirname + '/client.js', [port, n / procs, rate]));
 let seated = 0, results = [];
 children.forEach((c) => c.on('message', (m) => {
   if (m.seated !== undefined && ++seated === procs) {
