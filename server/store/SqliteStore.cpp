@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 namespace server {
 
@@ -143,21 +146,22 @@ class SqliteConnection {
     }
   }
 
-  Bound Use(const std::string& sql) {
+  Bound Use(std::string_view sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                             nullptr) != SQLITE_OK) {
         Fail(db_, "prepare");
       }
-      it = statements_.emplace(sql, stmt).first;
+      it = statements_.emplace(std::string(sql), stmt).first;
     }
     return Bound(db_, it->second);
   }
 
  private:
   sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*> statements_;
+  std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 
 // The writer's session for GroupCommitter.
@@ -192,6 +196,11 @@ void BindRow(Bound& b, const std::string& env, const UserRow& row) {
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path, int poolSize) : path_(path) {
+  // SQLite's allocation counters take one lock shared by every connection on
+  // each allocation; nothing here reads them. Only possible before SQLite
+  // starts (the first store of the process).
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   if (path != ":memory:") {
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
