@@ -398,12 +398,17 @@ Response WebService::CreateUser(const Request& request, const std::string& env, 
 }
 
 bool WebService::Owns(const Request& request, const UserRow& row) {
+  return Owns(request, row.id, row.client, row.tokenHash);
+}
+
+bool WebService::Owns(const Request& request, const std::string& id, const std::string& rowClient,
+                      const std::string& tokenHash) {
   std::string uid = Header(request, kUidHeader);
   std::string client = Header(request, kClientHeader);
   std::string token = Header(request, kTokenHeader);
-  if (uid.empty() || client.empty() || token.empty() || uid != row.id) return false;
-  bool clientOk = crypto::ConstantTimeEquals(row.client, client);
-  bool tokenOk = crypto::ConstantTimeEquals(row.tokenHash, crypto::Sha256Hex(token));
+  if (uid.empty() || client.empty() || token.empty() || uid != id) return false;
+  bool clientOk = crypto::ConstantTimeEquals(rowClient, client);
+  bool tokenOk = crypto::ConstantTimeEquals(tokenHash, crypto::Sha256Hex(token));
   return clientOk && tokenOk;
 }
 
@@ -440,11 +445,7 @@ std::shared_ptr<const WebService::OwnerEntry> WebService::CachedOwner(const Requ
   if (uid.empty() || uid.size() > kIdMax) return nullptr;
   auto entry = ownerCache_->Get(env + "\n" + std::string(uid));
   if (!entry) return nullptr;
-  UserRow tokens;
-  tokens.id = entry->id;
-  tokens.client = entry->client;
-  tokens.tokenHash = entry->tokenHash;
-  return Owns(request, tokens) ? entry : nullptr;
+  return Owns(request, entry->id, entry->client, entry->tokenHash) ? entry : nullptr;
 }
 
 std::optional<std::pair<UserRow, Json>> WebService::Load(const std::string& env, const std::string& id) {

@@ -103,6 +103,8 @@ class WebService {
 
   // Whether the request's token headers are those of `row`.
   static bool Owns(const Request& request, const UserRow& row);
+  static bool Owns(const Request& request, const std::string& id, const std::string& client,
+                   const std::string& tokenHash);
   // Reads a record and moves it to the current terms, storing the turn.
   std::optional<std::pair<UserRow, Json>> Load(const std::string& env, const std::string& id);
   std::chrono::system_clock::time_point Now() const;

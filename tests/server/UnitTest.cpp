@@ -2,18 +2,21 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
 #include "TestServer.h"
 #include "server/config/ServerConfig.h"
 #include "server/http/AppProof.h"
+#include "server/http/Crypto.h"
 #include "server/http/Terms.h"
 #include "server/net/Listener.h"
 
@@ -49,6 +52,30 @@ TEST(Terms, WeekStartsOnMondayAndMonthOnTheFirst) {
     // The solo mode reads the term's digits as a signed 32-bit number.
     EXPECT_LE(Digits(server::SoloTerm(c.at)), std::numeric_limits<std::int32_t>::max());
   }
+}
+
+// Stored token hashes are SHA-256 in hex: a record made before must still
+// match its token, on any thread.
+TEST(Crypto, TokenHashesStaySha256InHexOnEveryThread) {
+  const std::vector<std::pair<std::string, std::string>> known = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        for (const auto& [text, hex] : known) {
+          if (server::crypto::Sha256Hex(text) != hex) wrong++;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (const auto& [text, hex] : known) EXPECT_EQ(server::crypto::Sha256Hex(text), hex);
 }
 
 TEST(AppProof, CoversMethodTargetTimestampAndBody) {
