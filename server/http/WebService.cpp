@@ -12,6 +12,7 @@
 #include "server/http/AppProof.h"
 #include "server/http/Crypto.h"
 #include "server/http/Terms.h"
+#include "server/net/LoopThread.h"
 
 namespace server {
 
@@ -291,6 +292,8 @@ void WebService::HandleAsync(const Request& request, const tcp::endpoint& remote
 Response WebService::Handle(const Request& request, const tcp::endpoint& remote) {
   std::promise<Response> promise;
   auto answer = promise.get_future();
+  // Nothing may wait for a turn of the loop this call is blocking.
+  LoopThread::Aside waiting;
   HandleAsync(request, remote, [&promise](Response response) { promise.set_value(std::move(response)); });
   return answer.get();
 }

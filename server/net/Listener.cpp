@@ -1,4 +1,5 @@
 #include "server/net/Listener.h"
+#include "server/net/LoopThread.h"
 
 #include <sys/resource.h>
 
@@ -328,6 +329,7 @@ Response JsonError(unsigned version, bool keepAlive, http::status status, const 
 }
 
 void RunIoContext(asio::io_context& ioc, const std::function<void(const std::string&)>& log) {
+  LoopThread loop(ioc);
   for (;;) {
     try {
       ioc.run();
