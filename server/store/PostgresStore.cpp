@@ -1,11 +1,15 @@
 #include "server/store/PostgresStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
 #include <pqxx/pqxx>
 #include <stdexcept>
+
+#include "server/net/LoopThread.h"
+#include "server/store/PostgresLoopReader.h"
 
 namespace server {
 
@@ -165,94 +169,6 @@ class PostgresWriter {
   std::optional<pqxx::nontransaction> single_;
 };
 
-// Answers the revision checks queued meanwhile with one query per
-// environment on a connection of its own: a round trip for many checks.
-class PostgresRevisionReader {
- public:
-  PostgresRevisionReader(const std::string& url, const std::string& schema)
-      : core_(std::make_shared<Core>(url, schema)), thread_([core = core_] { core->Loop(); }) {}
-  // Checks still queued are answered before the thread ends (which may be
-  // after this returns when it runs on the reader thread: WorkerThread).
-  ~PostgresRevisionReader() { core_->queue_.Stop(); }
-
-  PostgresRevisionReader(const PostgresRevisionReader&) = delete;
-  PostgresRevisionReader& operator=(const PostgresRevisionReader&) = delete;
-
-  void Submit(std::string env, std::string id, Store::RevisionDone done) {
-    core_->queue_.Push(Check{std::move(env), std::move(id), std::move(done)});
-  }
-
- private:
-  struct Check {
-    std::string env, id;
-    Store::RevisionDone done;
-  };
-
-  // What the reader thread works on; it outlives the reader when the thread
-  // had to be let go.
-  struct Core {
-    Core(const std::string& url, const std::string& schema)
-        : url_(url), schema_(schema), conn_(std::make_unique<PostgresConnection>(url, schema)) {}
-
-    // An array literal whatever the ids hold (they are checked text, but may
-    // hold quotes, commas or braces).
-    static std::string ArrayLiteral(const std::vector<const Check*>& checks) {
-      std::string out = "{";
-      for (std::size_t i = 0; i < checks.size(); ++i) {
-        if (i) out += ',';
-        out += '"';
-        for (char c : checks[i]->id) {
-          if (c == '"' || c == '\\') out += '\\';
-          out += c;
-        }
-        out += '"';
-      }
-      return out + "}";
-    }
-
-    void Loop() {
-      std::vector<Check> batch;
-      while (queue_.Take(batch, 512)) {
-        std::map<std::string, std::vector<const Check*>> byEnv;
-        for (const auto& c : batch) byEnv[c.env].push_back(&c);
-        for (auto& [env, checks] : byEnv) {
-          std::map<std::string, std::int64_t> found;
-          std::exception_ptr error;
-          try {
-            if (!conn_) conn_ = std::make_unique<PostgresConnection>(url_, schema_);
-            pqxx::nontransaction tx(conn_->conn);
-            auto r = tx.exec_prepared("revisions", env, ArrayLiteral(checks));
-            for (const auto& f : r) found[f[0].as<std::string>()] = f[1].as<std::int64_t>();
-          } catch (...) {
-            error = std::current_exception();
-            if (conn_ && !conn_->conn.is_open()) conn_.reset();
-          }
-          for (const Check* c : checks) {
-            try {
-              if (error) {
-                c->done(std::nullopt, error);
-              } else {
-                auto it = found.find(c->id);
-                c->done(it == found.end() ? std::nullopt : std::optional<std::int64_t>(it->second), nullptr);
-              }
-            } catch (...) {
-              // A caller's callback must not stop the reader.
-            }
-          }
-        }
-        batch.clear();
-      }
-    }
-
-    std::string url_, schema_;
-    std::unique_ptr<PostgresConnection> conn_;
-    BatchQueue<Check> queue_;
-  };
-
-  std::shared_ptr<Core> core_;
-  WorkerThread thread_;
-};
-
 namespace {
 
 pqxx::result InsertRow(pqxx::work& tx, const std::string& env, const UserRow& r) {
@@ -278,7 +194,7 @@ auto PostgresStore::WithConnection(F&& f) {
 }
 
 PostgresStore::PostgresStore(const std::string& url, const std::string& schema, int poolSize)
-    : described_(WithoutPassword(url)), schema_(schema) {
+    : url_(url), described_(WithoutPassword(url)), schema_(schema) {
   if (!IsPlainIdentifier(schema)) throw std::runtime_error("postgresql: schema name must be a plain identifier");
   {
     // The schema and tables must exist before the pooled connections prepare
@@ -298,15 +214,11 @@ PostgresStore::PostgresStore(const std::string& url, const std::string& schema, 
   for (int i = 0; i < std::clamp(poolSize, 1, 8); ++i) {
     writers_.push_back(
         std::make_unique<GroupCommitter<PostgresWriter>>(std::make_unique<PostgresWriter>(url, schema)));
-    revisions_.push_back(std::make_unique<PostgresRevisionReader>(url, schema));
   }
 }
 
 // The writer goes first: it commits what is still queued.
-PostgresStore::~PostgresStore() {
-  writers_.clear();
-  revisions_.clear();
-}
+PostgresStore::~PostgresStore() { writers_.clear(); }
 
 bool PostgresStore::Insert(const std::string& env, const UserRow& row) {
   return WithConnection([&](pqxx::connection& c) {
@@ -377,10 +289,22 @@ void PostgresStore::UpdateAsync(const std::string& env, const UserRow& row, std:
                   [updated, done = std::move(done)](std::exception_ptr error) { done(!error && *updated, error); });
 }
 
+std::uint64_t PostgresStore::NextInstance() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
 void PostgresStore::RevisionAsync(const std::string& env, const std::string& id, RevisionDone done) {
-  // Each check is sent after the writes acknowledged before it, so any
-  // reader's connection sees them.
-  revisions_[std::hash<std::string>{}(id) % revisions_.size()]->Submit(env, id, std::move(done));
+  // On a server's loop thread the check waits on that loop; elsewhere it is
+  // made at once. Either way it is sent after the writes acknowledged before
+  // it was asked, so it sees them.
+  if (LoopThread* loop = LoopThread::Current()) {
+    loop->Local<PostgresLoopReader>(instance_, [&] {
+          return std::make_unique<PostgresLoopReader>(loop->Context(), url_, schema_);
+        }).Check(env, id, std::move(done));
+    return;
+  }
+  Store::RevisionAsync(env, id, std::move(done));
 }
 
 std::optional<std::int64_t> PostgresStore::Revision(const std::string& env, const std::string& id) {

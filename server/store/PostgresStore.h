@@ -5,6 +5,7 @@
 // transaction (GroupCommit.h); alone, an update is one statement that
 // commits by itself.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@ namespace server {
 
 class PostgresConnection;
 class PostgresWriter;
-class PostgresRevisionReader;
 
 class PostgresStore : public Store {
  public:
@@ -44,14 +44,16 @@ class PostgresStore : public Store {
   template <typename F>
   auto WithConnection(F&& f);
 
+  std::string url_;
   std::string described_;
   std::string schema_;
   std::unique_ptr<ConnectionPool<PostgresConnection>> pool_;
   GroupCommitter<PostgresWriter>& WriterOf(const std::string& id);
   std::vector<std::unique_ptr<GroupCommitter<PostgresWriter>>> writers_;
-  // As many as the writers, each on a connection of its own; a record's
-  // checks always go to the same one.
-  std::vector<std::unique_ptr<PostgresRevisionReader>> revisions_;
+  // Revision checks asked on a loop thread go out on that loop's own
+  // connection (PostgresLoopReader), kept by the loop under this number.
+  std::uint64_t instance_ = NextInstance();
+  static std::uint64_t NextInstance();
 };
 
 }  // namespace server

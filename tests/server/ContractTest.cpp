@@ -130,6 +130,28 @@ TEST_P(ContractTest, PatchStoresTheOwnersRecordButKeepsServiceFields) {
   EXPECT_EQ(Fetch(device, user["id"]), expected);
 }
 
+// Nodes that share one store: what one of them stored is what another then
+// answers the owner, though it kept the owner's record from before.
+TEST_P(ContractTest, AWriteThroughAnotherNodeIsWhatTheOwnerReadsNext) {
+  TestServer other(store_);
+  other.SetNow(server_->Now());
+  TestClient here = Device();
+  Json user = Create(here);
+  ASSERT_EQ(Fetch(here, user["id"]), user);  // now kept by this node
+  TestClient there(other.Port(), TestServer::kAppKey);
+  there.customHeaders = here.customHeaders;
+  there.clock = here.clock;
+  for (int round = 1; round <= 3; ++round) {
+    Json sent = user;
+    sent["nickname"] = "Round " + std::to_string(round);
+    auto r = there.Send(verb::patch, "/stg/user", sent.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    user = r.Json()["user"];
+    EXPECT_EQ(Fetch(here, user["id"]), user) << round;
+    EXPECT_EQ(Fetch(here, user["id"]), user) << round;  // and from what it keeps again
+  }
+}
+
 TEST_P(ContractTest, AnotherPlayersRecordIsReadableWithoutSaltAndNotWritable) {
   TestClient alice = Device();
   TestClient bob = Device();

@@ -4,10 +4,14 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "TestStores.h"
+#include "server/net/Listener.h"
+#include "server/net/LoopThread.h"
+#include "server/store/PostgresLoopReader.h"
 
 namespace {
 
@@ -140,6 +144,52 @@ TEST_P(StoreTest, ManyRowsInOneTransaction) {
   }
 }
 
+// Checks asked on a server's loop thread are answered on that thread, each
+// with its own record's revision, however many are out at once (more than
+// a connection sends side by side, so some share a query) and whatever the
+// ids hold.
+TEST_P(StoreTest, RevisionChecksOnALoopThreadAreAnsweredThereEachWithItsOwnRecord) {
+  const std::string odd = "q\"{,}\\ x";
+  for (const std::string& id : {std::string("a"), std::string("b"), odd}) ASSERT_TRUE(store_->Insert("stg", Row(id, 1)));
+  ASSERT_TRUE(store_->Insert("prod", Row("c", 1)));
+  auto read = *store_->Find("stg", "b");
+  ASSERT_TRUE(store_->Update("stg", read, read.revision));
+  struct Ask {
+    std::string env, id;
+    std::optional<std::int64_t> revision;
+  };
+  const std::vector<Ask> kinds = {{"stg", "a", 0},          {"stg", "b", 1},  {"stg", odd, 0},
+                                  {"stg", "missing", {}},   {"prod", "c", 0}, {"prod", "a", {}}};
+  std::vector<Ask> asks;
+  for (int i = 0; i < 90; ++i) asks.push_back(kinds[static_cast<std::size_t>(i * 7 % 6)]);
+
+  server::asio::io_context loop;
+  auto work = server::asio::make_work_guard(loop);
+  std::vector<std::optional<std::int64_t>> answers(asks.size());
+  std::size_t answered = 0, elsewhere = 0;
+  std::vector<std::string> errors;
+  std::thread::id loopThread;
+  server::asio::post(loop, [&] {
+    loopThread = std::this_thread::get_id();
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+      store_->RevisionAsync(asks[i].env, asks[i].id, [&, i](std::optional<std::int64_t> revision, std::exception_ptr error) {
+        if (std::this_thread::get_id() != loopThread) ++elsewhere;
+        if (error) errors.push_back("an error");
+        answers[i] = revision;
+        if (++answered == asks.size()) loop.stop();
+      });
+    }
+  });
+  std::thread running([&] { server::RunIoContext(loop); });
+  running.join();
+  EXPECT_EQ(answered, asks.size());
+  EXPECT_EQ(elsewhere, 0u);
+  EXPECT_TRUE(errors.empty());
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    EXPECT_EQ(answers[i], asks[i].revision) << asks[i].env << " " << asks[i].id;
+  }
+}
+
 // An answer may hold the last owner of the store (a reply that keeps the
 // whole service alive), so the store can be destroyed on the thread that
 // answers. That thread must neither wait for itself (which aborted the
@@ -197,6 +247,48 @@ TEST_P(StoreTest, AnAnswerMayReleaseTheLastOwnerOfTheStore) {
     shared->released.set_value();
     done.wait();  // every answer came, none was lost with the store
   }
+}
+
+// A database that cannot be reached fails each check on the loop, after the
+// call that asked it, and the loop serves on.
+TEST(PostgresLoopReader, AnUnreachableDatabaseFailsEachCheckOnTheLoop) {
+  server::asio::io_context loop, elsewhere;
+  // A server that hangs up on everyone, on a thread of its own.
+  server::tcp::acceptor hangUp(elsewhere, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0));
+  std::function<void()> refuse = [&] {
+    hangUp.async_accept([&](boost::system::error_code ec, server::tcp::socket) {
+      if (!ec) refuse();
+    });
+  };
+  refuse();
+  std::thread hangingUp([&] { elsewhere.run(); });
+  std::string url = "postgresql://nobody@127.0.0.1:" + std::to_string(hangUp.local_endpoint().port()) +
+                    "/none?connect_timeout=5";
+  int failed = 0, inline_ = 0;
+  bool asking = false;
+  std::thread::id loopThread;
+  std::thread running([&] {
+    server::LoopThread marks(loop);
+    loopThread = std::this_thread::get_id();
+    server::PostgresLoopReader reader(loop, url, "public");
+    server::asio::post(loop, [&] {
+      for (int i = 0; i < 3; ++i) {
+        asking = true;
+        reader.Check("stg", "a", [&](std::optional<std::int64_t> revision, std::exception_ptr error) {
+          if (asking) ++inline_;
+          if (error && !revision && std::this_thread::get_id() == loopThread) ++failed;
+          if (failed == 3) loop.stop();
+        });
+        asking = false;
+      }
+    });
+    loop.run();
+  });
+  running.join();
+  elsewhere.stop();
+  hangingUp.join();
+  EXPECT_EQ(failed, 3);
+  EXPECT_EQ(inline_, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
