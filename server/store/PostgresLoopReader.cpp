@@ -47,35 +47,82 @@ void PostgresLoopReader::Check(std::string env, std::string id, Store::RevisionD
 }
 
 void PostgresLoopReader::Connect() {
-  conn_ = PQconnectdb(url_.c_str());
-  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-    std::string why = ErrorOf(conn_);
-    Disconnect();
-    throw std::runtime_error("postgresql: cannot connect: " + why);
+  conn_ = PQconnectStart(url_.c_str());
+  if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
+    FailQueued("postgresql: cannot connect: " + ErrorOf(conn_));
+    return;
   }
+  link_ = Link::Connecting;
+  // The library's own order: first wait until its socket can be written.
+  AwaitConnect(PGRES_POLLING_WRITING);
+}
+
+void PostgresLoopReader::AwaitConnect(int polling) {
+  // The socket may be another one after each step (the next address tried).
+  if (socket_) socket_->release();
+  socket_.reset();
+  if (PQsocket(conn_) < 0) {
+    FailQueued("postgresql: cannot connect: " + ErrorOf(conn_));
+    return;
+  }
+  socket_.emplace(context_, PQsocket(conn_));
+  auto what = polling == PGRES_POLLING_READING ? boost::asio::posix::stream_descriptor::wait_read
+                                               : boost::asio::posix::stream_descriptor::wait_write;
+  socket_->async_wait(what, Current([this](boost::system::error_code) {
+    switch (PQconnectPoll(conn_)) {
+      case PGRES_POLLING_OK: Connected(); break;
+      case PGRES_POLLING_READING: AwaitConnect(PGRES_POLLING_READING); break;
+      case PGRES_POLLING_WRITING: AwaitConnect(PGRES_POLLING_WRITING); break;
+      default: FailQueued("postgresql: cannot connect: " + ErrorOf(conn_)); break;
+    }
+  }));
+}
+
+void PostgresLoopReader::Connected() {
+  if (PQsetnonblocking(conn_, 1) != 0 || PQenterPipelineMode(conn_) != 1) {
+    FailQueued("postgresql: cannot connect: " + ErrorOf(conn_));
+    return;
+  }
+  link_ = Link::Up;
+  // The connection's set-up goes first down the pipeline; a step that fails
+  // fails the checks behind it and the connection.
   char* schema = PQescapeIdentifier(conn_, schema_.data(), schema_.size());
   std::string setPath = std::string("SET search_path TO ") + (schema ? schema : "public");
   PQfreemem(schema);
-  PGresult* r = PQexec(conn_, setPath.c_str());
-  bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-  PQclear(r);
-  if (ok) {
-    r = PQprepare(conn_, "revision", "SELECT id, revision FROM users WHERE env = $1 AND id = $2", 2, nullptr);
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
+  bool sent = PQsendQueryParams(conn_, setPath.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+              PQpipelineSync(conn_);
+  out_.push_back(Query{{}, {}, {}, 0, true});
+  sent = sent && PQsendPrepare(conn_, "revision", "SELECT id, revision FROM users WHERE env = $1 AND id = $2", 2,
+                               nullptr) &&
+         PQpipelineSync(conn_);
+  out_.push_back(Query{{}, {}, {}, 0, true});
+  sent = sent &&
+         PQsendPrepare(conn_, "revisions", "SELECT id, revision FROM users WHERE env = $1 AND id = ANY($2::text[])",
+                       2, nullptr) &&
+         PQpipelineSync(conn_);
+  out_.push_back(Query{{}, {}, {}, 0, true});
+  if (!sent) {
+    Lost("postgresql: cannot prepare the revision check: " + ErrorOf(conn_));
+    return;
   }
-  if (ok) {
-    r = PQprepare(conn_, "revisions", "SELECT id, revision FROM users WHERE env = $1 AND id = ANY($2::text[])", 2,
-                  nullptr);
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-  }
-  if (!ok || PQsetnonblocking(conn_, 1) != 0 || PQenterPipelineMode(conn_) != 1) {
-    std::string why = ErrorOf(conn_);
-    Disconnect();
-    throw std::runtime_error("postgresql: cannot prepare the revision check: " + why);
-  }
-  socket_.emplace(context_, PQsocket(conn_));
+  Send();
+  if (conn_) Flush();
+}
+
+void PostgresLoopReader::FailQueued(const std::string& why) {
+  Disconnect();
+  // The checks asked now fail; later ones try again.
+  std::vector<Pending> failed = std::move(queued_);
+  queued_.clear();
+  auto error = std::make_exception_ptr(std::runtime_error(why));
+  boost::asio::post(context_, [failed = std::move(failed), error] {
+    for (const auto& p : failed) {
+      try {
+        p.done(std::nullopt, error);
+      } catch (...) {
+      }
+    }
+  });
 }
 
 void PostgresLoopReader::Disconnect() {
@@ -85,30 +132,15 @@ void PostgresLoopReader::Disconnect() {
   }
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
+  link_ = Link::Down;
+  ++generation_;  // what was still to come of that connection is ignored
   reading_ = writing_ = false;
 }
 
 void PostgresLoopReader::Send() {
   if (queued_.empty() || out_.size() >= kMaxOut) return;
-  if (!conn_) {
-    try {
-      Connect();
-    } catch (const std::exception& e) {
-      // The checks asked now fail; later ones try again.
-      std::vector<Pending> failed = std::move(queued_);
-      queued_.clear();
-      auto error = std::make_exception_ptr(std::runtime_error(e.what()));
-      boost::asio::post(context_, [failed = std::move(failed), error] {
-        for (const auto& p : failed) {
-          try {
-            p.done(std::nullopt, error);
-          } catch (...) {
-          }
-        }
-      });
-      return;
-    }
-  }
+  if (link_ == Link::Down) Connect();
+  if (link_ != Link::Up) return;  // sent once connected
   while (!queued_.empty() && out_.size() < kMaxOut) {
     // One environment per query; the others go in the next.
     const std::string env = queued_.front().env;
@@ -145,16 +177,15 @@ void PostgresLoopReader::Flush() {
   }
   if (left > 0 && !writing_) {
     writing_ = true;
-    socket_->async_wait(boost::asio::posix::stream_descriptor::wait_write,
-                        [this, alive = std::weak_ptr<bool>(alive_)](boost::system::error_code ec) {
-                          if (alive.expired() || ec == boost::asio::error::operation_aborted) return;
-                          writing_ = false;
-                          if (ec) {
-                            Lost("postgresql: revision check: " + ec.message());
-                            return;
-                          }
-                          Flush();
-                        });
+    auto writable = Current([this](boost::system::error_code ec) {
+      writing_ = false;
+      if (ec) {
+        Lost("postgresql: revision check: " + ec.message());
+        return;
+      }
+      Flush();
+    });
+    socket_->async_wait(boost::asio::posix::stream_descriptor::wait_write, std::move(writable));
   }
   AwaitRead();
 }
@@ -162,16 +193,14 @@ void PostgresLoopReader::Flush() {
 void PostgresLoopReader::AwaitRead() {
   if (reading_ || out_.empty() || !socket_) return;
   reading_ = true;
-  socket_->async_wait(boost::asio::posix::stream_descriptor::wait_read,
-                      [this, alive = std::weak_ptr<bool>(alive_)](boost::system::error_code ec) {
-                        if (alive.expired() || ec == boost::asio::error::operation_aborted) return;
-                        reading_ = false;
-                        if (ec) {
-                          Lost("postgresql: revision check: " + ec.message());
-                          return;
-                        }
-                        OnReadable();
-                      });
+  socket_->async_wait(boost::asio::posix::stream_descriptor::wait_read, Current([this](boost::system::error_code ec) {
+    reading_ = false;
+    if (ec) {
+      Lost("postgresql: revision check: " + ec.message());
+      return;
+    }
+    OnReadable();
+  }));
 }
 
 void PostgresLoopReader::OnReadable() {
@@ -187,7 +216,12 @@ void PostgresLoopReader::OnReadable() {
         Lost("postgresql: revision check: answer missing");
         return;
       }
-      if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+      if (q.setup) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+          const char* message = PQresultErrorMessage(r);
+          q.failure = message && *message ? message : "set-up failed";
+        }
+      } else if (PQresultStatus(r) == PGRES_TUPLES_OK) {
         for (int row = 0; row < PQntuples(r); ++row) {
           q.found.emplace_back(std::string(PQgetvalue(r, row, 0), static_cast<std::size_t>(PQgetlength(r, row, 0))),
                                std::stoll(PQgetvalue(r, row, 1)));
@@ -221,6 +255,10 @@ void PostgresLoopReader::OnReadable() {
 void PostgresLoopReader::Answer() {
   Query q = std::move(out_.front());
   out_.pop_front();
+  if (q.setup) {
+    if (!q.failure.empty()) Lost("postgresql: cannot prepare the revision check: " + q.failure);
+    return;
+  }
   std::exception_ptr error;
   if (!q.failure.empty()) error = std::make_exception_ptr(std::runtime_error("postgresql: " + q.failure));
   for (auto& p : q.checks) {

@@ -46,6 +46,7 @@ class PostgresLoopReader {
     std::vector<std::pair<std::string, std::int64_t>> found;
     std::string failure;
     int stage = 0;  // 0 its rows, 1 their end, 2 the pipeline's sync
+    bool setup = false;  // a step of the connection's set-up, no check
   };
 
   // Sends the queued checks, a query per environment.
@@ -57,12 +58,32 @@ class PostgresLoopReader {
   void Answer();
   // Answers every check out with `error` and lets the connection go.
   void Lost(const std::string& why);
+  // The connection is made without blocking the loop: each step waits on
+  // the socket as the library asks (`polling`), then the set-up goes first
+  // down the pipeline.
   void Connect();
+  void AwaitConnect(int polling);
+  void Connected();
+  // Fails the queued checks, for want of a connection.
+  void FailQueued(const std::string& why);
   void Disconnect();
+
+  // A socket wait's handler that does nothing once this reader or the
+  // connection it waited on has gone.
+  template <typename F>
+  auto Current(F&& f) {
+    return [this, alive = std::weak_ptr<bool>(alive_), link = generation_,
+            f = std::forward<F>(f)](boost::system::error_code ec) mutable {
+      if (alive.expired() || link != generation_ || ec == boost::asio::error::operation_aborted) return;
+      f(ec);
+    };
+  }
 
   boost::asio::io_context& context_;
   std::string url_, schema_;
   pg_conn* conn_ = nullptr;
+  enum class Link { Down, Connecting, Up } link_ = Link::Down;
+  std::uint64_t generation_ = 0;  // one more for each connection let go
   // The connection's socket, owned by the library: released, never closed.
   std::optional<boost::asio::posix::stream_descriptor> socket_;
   std::vector<Pending> queued_;

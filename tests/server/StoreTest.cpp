@@ -6,12 +6,15 @@
 #include <mutex>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
 #include <thread>
 
 #include "TestStores.h"
 #include "server/net/Listener.h"
 #include "server/net/LoopThread.h"
+#include "server/http/Crypto.h"
 #include "server/store/PostgresLoopReader.h"
+#include "server/store/PostgresStore.h"
 
 namespace {
 
@@ -150,7 +153,9 @@ TEST_P(StoreTest, ManyRowsInOneTransaction) {
 // ids hold.
 TEST_P(StoreTest, RevisionChecksOnALoopThreadAreAnsweredThereEachWithItsOwnRecord) {
   const std::string odd = "q\"{,}\\ x";
-  for (const std::string& id : {std::string("a"), std::string("b"), odd}) ASSERT_TRUE(store_->Insert("stg", Row(id, 1)));
+  for (const std::string& id : {std::string("a"), std::string("b"), odd}) {
+    ASSERT_TRUE(store_->Insert("stg", Row(id, 1)));
+  }
   ASSERT_TRUE(store_->Insert("prod", Row("c", 1)));
   auto read = *store_->Find("stg", "b");
   ASSERT_TRUE(store_->Update("stg", read, read.revision));
@@ -172,12 +177,13 @@ TEST_P(StoreTest, RevisionChecksOnALoopThreadAreAnsweredThereEachWithItsOwnRecor
   server::asio::post(loop, [&] {
     loopThread = std::this_thread::get_id();
     for (std::size_t i = 0; i < asks.size(); ++i) {
-      store_->RevisionAsync(asks[i].env, asks[i].id, [&, i](std::optional<std::int64_t> revision, std::exception_ptr error) {
+      auto answer = [&, i](std::optional<std::int64_t> revision, std::exception_ptr error) {
         if (std::this_thread::get_id() != loopThread) ++elsewhere;
         if (error) errors.push_back("an error");
         answers[i] = revision;
         if (++answered == asks.size()) loop.stop();
-      });
+      };
+      store_->RevisionAsync(asks[i].env, asks[i].id, answer);
     }
   });
   std::thread running([&] { server::RunIoContext(loop); });
@@ -289,6 +295,58 @@ TEST(PostgresLoopReader, AnUnreachableDatabaseFailsEachCheckOnTheLoop) {
   hangingUp.join();
   EXPECT_EQ(failed, 3);
   EXPECT_EQ(inline_, 0);
+}
+
+// A loop's connection that the database drops fails the checks that were on
+// it, as failures, and the next checks go out on a new one.
+TEST(PostgresLoopReader, ADroppedConnectionFailsWhatWasOnItAndTheNextChecksGetANewOne) {
+  std::string url = test::PostgresUrl();
+  if (url.empty()) GTEST_SKIP() << "BF_TEST_POSTGRES_URL is not set";
+  // A name of this test's own, so that only its connections are dropped.
+  const std::string name = "bf_drop_" + server::crypto::RandomHex(6);
+  const std::string schema = "t_" + server::crypto::RandomHex(8);
+  auto store = std::make_unique<server::PostgresStore>(url + "?application_name=" + name, schema, 2);
+  ASSERT_TRUE(store->Insert("stg", Row("a", 1)));
+
+  server::asio::io_context loop;
+  auto work = server::asio::make_work_guard(loop);
+  std::thread running([&] { server::RunIoContext(loop); });
+  // One check on the loop, waited for here.
+  auto check = [&] {
+    std::promise<std::pair<std::optional<std::int64_t>, bool>> answer;
+    server::asio::post(loop, [&] {
+      store->RevisionAsync("stg", "a", [&](std::optional<std::int64_t> revision, std::exception_ptr error) {
+        answer.set_value({revision, error != nullptr});
+      });
+    });
+    return answer.get_future().get();
+  };
+  EXPECT_EQ(check(), std::make_pair(std::optional<std::int64_t>(0), false));
+  {
+    pqxx::connection admin(url);
+    pqxx::nontransaction tx(admin);
+    tx.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = " + tx.quote(name));
+  }
+  int failures = 0;
+  std::pair<std::optional<std::int64_t>, bool> last;
+  for (int i = 0; i < 3; ++i) {
+    last = check();
+    if (!last.second) break;
+    EXPECT_FALSE(last.first);  // a failure never comes with a revision
+    ++failures;
+  }
+  EXPECT_EQ(last, std::make_pair(std::optional<std::int64_t>(0), false));
+  EXPECT_LE(failures, 1);
+  loop.stop();
+  running.join();
+  // The store's pooled connections were dropped too: each fails once.
+  for (int i = 0; i < 4; ++i) {
+    try {
+      store->DropSchema();
+      break;
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
