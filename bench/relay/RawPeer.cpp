@@ -14,20 +14,27 @@ std::int64_t NowUs() {
       .count();
 }
 
-double CpuSeconds(pid_t pid) {
-  if (pid <= 0) return -1;
+CpuTime CpuUsed(pid_t pid) {
+  if (pid <= 0) return {};
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
+  if (close == std::string::npos) return {};
   std::istringstream fields(text.substr(close + 2));
   std::string field;
-  double utime = 0, stime = 0;
+  double utime = -1, stime = -1;
   for (int i = 0; i < 13 && fields >> field; ++i) {
     if (i == 11) utime = std::stod(field);
     if (i == 12) stime = std::stod(field);
   }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  if (utime < 0 || stime < 0) return {};
+  const auto tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {utime / tick, stime / tick};
+}
+
+double CpuSeconds(pid_t pid) {
+  CpuTime t = CpuUsed(pid);
+  return t.Known() ? t.Total() : -1;
 }
 
 long RssKb(pid_t pid) {

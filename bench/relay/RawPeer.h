@@ -29,7 +29,20 @@ using tcp = asio::ip::tcp;
 std::int64_t NowUs();
 // Resident set size of a process in KiB (0 when it can't be read).
 long RssKb(pid_t pid);
-// CPU seconds (user + system) a process has used so far; -1 when unknown.
+// CPU seconds a process has used so far, in user space and in the kernel
+// (which, on loopback, runs the receiver's side of every send too).
+struct CpuTime {
+  double user = -1, system = -1;  // -1: unknown
+  bool Known() const { return user >= 0 && system >= 0; }
+  double Total() const { return user + system; }
+  // What was used since `start`; unknown when either is.
+  CpuTime Since(const CpuTime& start) const {
+    if (!Known() || !start.Known()) return {};
+    return {user - start.user, system - start.system};
+  }
+};
+CpuTime CpuUsed(pid_t pid);
+// User and system together; -1 when unknown.
 double CpuSeconds(pid_t pid);
 
 class RawPeer : public std::enable_shared_from_this<RawPeer> {

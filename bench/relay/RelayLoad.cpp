@@ -62,11 +62,12 @@ const char* kUsage =
     "  --pid PID            with --connect: the server process, for its CPU time\n"
     "  --help               this text\n"
     "Reports per phase: events sent and delivered per second, round trip percentiles, and the server's\n"
-    "CPU seconds (user + system) per delivered event.\n";
+    "CPU seconds per delivered event, in all and in user space and the kernel apart.\n";
 
 const std::string kFiller(120, 'p');  // a used-piece list's worth of payload
 
-using benchrelay::CpuSeconds;
+using benchrelay::CpuTime;
+using benchrelay::CpuUsed;
 using benchrelay::NowUs;
 using benchrelay::RawPeer;
 using benchrelay::RssKb;
@@ -82,9 +83,9 @@ struct Stats {
   }
 };
 
-// Prints one phase; returns its p99 in ms. `cpu` is the server's CPU seconds
-// in the phase (negative: unknown).
-double Print(const char* name, Stats s, double seconds, double cpu = -1) {
+// Prints one phase; returns its p99 in ms. `cpu` is the server's CPU time in
+// the phase (perhaps unknown).
+double Print(const char* name, Stats s, double seconds, CpuTime cpu = {}) {
   std::sort(s.rttUs.begin(), s.rttUs.end());
   auto pct = [&](double p) -> double {
     if (s.rttUs.empty()) return 0;
@@ -92,9 +93,10 @@ double Print(const char* name, Stats s, double seconds, double cpu = -1) {
   };
   std::printf("%-25s sent/s %9.0f  delivered/s %9.0f  rtt ms p50 %6.2f p90 %6.2f p99 %6.2f max %7.2f", name,
               s.sends / seconds, s.deliveries / seconds, pct(0.5), pct(0.9), pct(0.99), pct(1.0));
-  if (cpu >= 0 && s.deliveries > 0) {
-    std::printf("  server cpu %5.2f s = %6.2f us/delivery, %8.0f deliveries/cpu-s", cpu, 1e6 * cpu / s.deliveries,
-                s.deliveries / std::max(cpu, 1e-9));
+  if (cpu.Known() && s.deliveries > 0) {
+    const double total = cpu.Total(), per = 1e6 / static_cast<double>(s.deliveries);
+    std::printf("  server cpu %5.2f s = %6.2f us/delivery (user %5.2f, system %5.2f), %8.0f deliveries/cpu-s", total,
+                total * per, cpu.user * per, cpu.system * per, s.deliveries / std::max(total, 1e-9));
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -177,7 +179,7 @@ struct RawClient {
 
 // False when a peer could not take its seat.
 bool RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int threads, int seconds, pid_t pid,
-                       double* cpu, Stats* out) {
+                       CpuTime* cpu, Stats* out) {
   std::vector<std::unique_ptr<asio::io_context>> iocs;
   for (int t = 0; t < threads; ++t) iocs.push_back(std::make_unique<asio::io_context>());
   std::vector<std::vector<RawClient>> clients(threads);
@@ -227,11 +229,11 @@ bool RawRelayFullSpeed(const std::string& host, unsigned short port, int n, int 
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  double cpuStart = CpuSeconds(pid);
+  CpuTime cpuStart = CpuUsed(pid);
   measuring = true;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   measuring = false;
-  *cpu = cpuStart < 0 ? -1 : CpuSeconds(pid) - cpuStart;
+  *cpu = CpuUsed(pid).Since(cpuStart);
   for (auto& p : pool) p.join();
   for (auto& st : per) out->Merge(st);
   return true;
@@ -383,7 +385,7 @@ int main(int argc, char** argv) {
       for (auto& c : clients) c->nextSendUs = NowUs() + (c->index * 7919L) % interval;
       std::vector<Stats> matchPer(clients.size());
       for (size_t i = 0; i < clients.size(); ++i) clients[i]->stats = &matchPer[i];
-      double cpu0 = CpuSeconds(relay.pid);
+      CpuTime cpu0 = CpuUsed(relay.pid);
       Drive(
           clients, drivers,
           [&](LoadClient& c, Stats&) {
@@ -394,7 +396,7 @@ int main(int argc, char** argv) {
             return true;
           },
           seconds, nullptr);
-      double cpu = cpu0 < 0 ? -1 : CpuSeconds(relay.pid) - cpu0;
+      CpuTime cpu = CpuUsed(relay.pid).Since(cpu0);
       Stats matchStats;
       for (auto& st : matchPer) matchStats.Merge(st);
       char label[64];
@@ -410,7 +412,7 @@ int main(int argc, char** argv) {
         clients[i]->stats = &fullPer[i];
         clients[i]->waiting = false;
       }
-      double cpu0 = CpuSeconds(relay.pid);
+      CpuTime cpu0 = CpuUsed(relay.pid);
       Drive(
           clients, drivers,
           [&](LoadClient& c, Stats&) {
@@ -418,7 +420,7 @@ int main(int argc, char** argv) {
             return true;
           },
           seconds, nullptr);
-      double cpu = cpu0 < 0 ? -1 : CpuSeconds(relay.pid) - cpu0;
+      CpuTime cpu = CpuUsed(relay.pid).Since(cpu0);
       Stats fullStats;
       for (auto& st : fullPer) fullStats.Merge(st);
       Print("relay full, client layer", fullStats, seconds, cpu);
@@ -433,7 +435,7 @@ int main(int argc, char** argv) {
   double rawP99 = 0, echoP99 = 0;
   Stats rawStats, echoStats;
   if (want("raw")) {
-    double cpu = -1;
+    CpuTime cpu;
     if (!RawRelayFullSpeed(host, relay.port, n, drivers, seconds, relay.pid, &cpu, &rawStats)) {
       stopChildren();
       return 1;
@@ -489,11 +491,11 @@ int main(int argc, char** argv) {
       });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double cpu0 = CpuSeconds(echo.pid);
+    CpuTime cpu0 = CpuUsed(echo.pid);
     measuring = true;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     measuring = false;
-    double cpu = CpuSeconds(echo.pid) - cpu0;
+    CpuTime cpu = CpuUsed(echo.pid).Since(cpu0);
     for (auto& p : pool) p.join();
     if (echoFailed) {
       stopChildren();

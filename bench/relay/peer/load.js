@@ -8,9 +8,10 @@ if (!(n > 0 && n % (2 * procs) === 0)) {
   process.exit(2);
 }
 const tick = 100;  // USER_HZ
+// [user, system] CPU seconds of a process so far.
 function cpu(p) {
   const f = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(f[11]) + Number(f[12])) / tick;
+  return [Number(f[11]) / tick, Number(f[12]) / tick];
 }
 const children = [];
 for (let k = 0; k < procs; k++) children.push(fork(__dirname + '/client.js', [port, n / procs, rate]));
@@ -26,12 +27,13 @@ children.forEach((c) => c.on('message', (m) => {
         const wait = setInterval(() => {
           if (results.length < procs) return;
           clearInterval(wait);
-          const s = (t1 - t0) / 1000, cpuS = c1 - c0;
+          const s = (t1 - t0) / 1000, user = c1[0] - c0[0], system = c1[1] - c0[1], cpuS = user + system;
           const sent = results.reduce((a, r) => a + r.sent, 0), del = results.reduce((a, r) => a + r.delivered, 0);
           const rtt = results.flatMap((r) => r.rtts).sort((a, b) => a - b);
           const q = (p) => (rtt.length ? rtt[Math.min(rtt.length - 1, Math.floor(p * rtt.length))] / 1000 : 0).toFixed(2);
           console.log(`peer ${rate} ev/s/client, ${n} clients: sent/s ${Math.round(sent / s)} delivered/s ${Math.round(del / s)} ` +
-                      `rtt ms p50 ${q(0.5)} p99 ${q(0.99)} server cpu ${cpuS.toFixed(2)} s = ${(cpuS * 1e6 / del).toFixed(2)} us/delivery, ` +
+                      `rtt ms p50 ${q(0.5)} p99 ${q(0.99)} server cpu ${cpuS.toFixed(2)} s = ${(cpuS * 1e6 / del).toFixed(2)} us/delivery ` +
+                      `(user ${(user * 1e6 / del).toFixed(2)}, system ${(system * 1e6 / del).toFixed(2)}), ` +
                       `${Math.round(del / cpuS)} deliveries/cpu-s`);
           process.exit(0);
         }, 50);
