@@ -102,7 +102,10 @@ void PostgresLoopReader::Connected() {
          PQpipelineSync(conn_);
   out_.push_back(Query{{}, {}, {}, 0, true});
   if (!sent) {
-    Lost("postgresql: cannot prepare the revision check: " + ErrorOf(conn_));
+    // Nothing of the queue went out: it fails now rather than trying anew.
+    std::string why = "postgresql: cannot prepare the revision check: " + ErrorOf(conn_);
+    Lost(why);
+    FailQueued(why);
     return;
   }
   Send();

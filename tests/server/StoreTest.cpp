@@ -255,10 +255,11 @@ TEST_P(StoreTest, AnAnswerMayReleaseTheLastOwnerOfTheStore) {
   }
 }
 
-// A database that cannot be reached fails each check on the loop, after the
-// call that asked it, and the loop serves on.
-TEST(PostgresLoopReader, AnUnreachableDatabaseFailsEachCheckOnTheLoop) {
-  server::asio::io_context loop, elsewhere;
+// A database that cannot be reached, or that has no records table for the
+// reader, fails each check on the loop, after the call that asked it, and
+// the loop serves on.
+TEST(PostgresLoopReader, ADatabaseItCannotUseFailsEachCheckOnTheLoop) {
+  server::asio::io_context elsewhere;
   // A server that hangs up on everyone, on a thread of its own.
   server::tcp::acceptor hangUp(elsewhere, server::tcp::endpoint(server::asio::ip::make_address("127.0.0.1"), 0));
   std::function<void()> refuse = [&] {
@@ -268,33 +269,39 @@ TEST(PostgresLoopReader, AnUnreachableDatabaseFailsEachCheckOnTheLoop) {
   };
   refuse();
   std::thread hangingUp([&] { elsewhere.run(); });
-  std::string url = "postgresql://nobody@127.0.0.1:" + std::to_string(hangUp.local_endpoint().port()) +
-                    "/none?connect_timeout=5";
-  int failed = 0, inline_ = 0;
-  bool asking = false;
-  std::thread::id loopThread;
-  std::thread running([&] {
-    server::LoopThread marks(loop);
-    loopThread = std::this_thread::get_id();
-    server::PostgresLoopReader reader(loop, url, "public");
-    server::asio::post(loop, [&] {
-      for (int i = 0; i < 3; ++i) {
-        asking = true;
-        reader.Check("stg", "a", [&](std::optional<std::int64_t> revision, std::exception_ptr error) {
-          if (asking) ++inline_;
-          if (error && !revision && std::this_thread::get_id() == loopThread) ++failed;
-          if (failed == 3) loop.stop();
-        });
-        asking = false;
-      }
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"postgresql://nobody@127.0.0.1:" + std::to_string(hangUp.local_endpoint().port()) + "/none?connect_timeout=5",
+       "public"}};
+  if (!test::PostgresUrl().empty()) cases.emplace_back(test::PostgresUrl(), "t_" + server::crypto::RandomHex(8));
+  for (const auto& [url, schema] : cases) {
+    SCOPED_TRACE(schema);
+    server::asio::io_context loop;
+    int failed = 0, inline_ = 0;
+    bool asking = false;
+    std::thread::id loopThread;
+    std::thread running([&] {
+      server::LoopThread marks(loop);
+      loopThread = std::this_thread::get_id();
+      server::PostgresLoopReader reader(loop, url, schema);
+      server::asio::post(loop, [&] {
+        for (int i = 0; i < 3; ++i) {
+          asking = true;
+          reader.Check("stg", "a", [&](std::optional<std::int64_t> revision, std::exception_ptr error) {
+            if (asking) ++inline_;
+            if (error && !revision && std::this_thread::get_id() == loopThread) ++failed;
+            if (failed == 3) loop.stop();
+          });
+          asking = false;
+        }
+      });
+      loop.run();
     });
-    loop.run();
-  });
-  running.join();
+    running.join();
+    EXPECT_EQ(failed, 3);
+    EXPECT_EQ(inline_, 0);
+  }
   elsewhere.stop();
   hangingUp.join();
-  EXPECT_EQ(failed, 3);
-  EXPECT_EQ(inline_, 0);
 }
 
 // A loop's connection that the database drops fails the checks that were on
