@@ -3,8 +3,8 @@
 // PostgreSQL connection of that loop's own which the loop waits on like any
 // socket: no other thread is woken for a check (each wake-up costs as much as
 // the query). The connection is pipelined: a check goes out at once, beside
-// the queries still out, and the checks asked in one go share a query. Used
-// only on its loop's thread.
+// the queries still out, and the checks asked while the pipeline is full
+// share the next query. Used only on its loop's thread.
 
 // Boost 1.74 asio needs <utility> first in C++20.
 #include <utility>
