@@ -3,8 +3,8 @@
 // (RelayService behind the real Listener) or a bare Boost.Beast WebSocket
 // echo, both laid out as brickfield-server runs its relay
 // (server::ServerThreads): one thread accepts, then each connection lives on
-// single-threaded io_contexts, `threads` of them for each kind. A child ends on SIGTERM and never outlives
-// `limitSeconds` (a stuck parent).
+// single-threaded io_contexts, `threads` of them for each kind. A child ends
+// on SIGTERM and never outlives `limitSeconds` (a stuck parent).
 #include <sys/types.h>
 
 // Boost 1.74 asio needs <utility> first in C++20.

@@ -1,5 +1,4 @@
 #include "server/net/Listener.h"
-#include "server/net/LoopThread.h"
 
 #include <sys/resource.h>
 
@@ -10,6 +9,8 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include "server/net/LoopThread.h"
 
 namespace server {
 

@@ -10,7 +10,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,13 +28,14 @@ class LoopThread {
 
   boost::asio::io_context& Context() { return context_; }
 
-  // The object kept under `key` for this run, made by `make` on first use.
-  template <typename T>
-  T& Local(std::uint64_t key, const std::function<std::unique_ptr<T>()>& make) {
+  // The object kept under `key` for this run, made by `make` (returning a
+  // std::unique_ptr<T>) on first use.
+  template <typename T, typename Make>
+  T& Local(std::uint64_t key, Make&& make) {
     for (auto& [k, object] : locals_) {
       if (k == key) return *static_cast<T*>(object.get());
     }
-    std::shared_ptr<T> made = make();
+    std::shared_ptr<T> made = std::forward<Make>(make)();
     locals_.emplace_back(key, made);
     return *made;
   }

@@ -103,29 +103,11 @@ void PostgresLoopReader::Connected() {
   out_.push_back(Query{{}, {}, {}, 0, true});
   if (!sent) {
     // Nothing of the queue went out: it fails now rather than trying anew.
-    std::string why = "postgresql: cannot prepare the revision check: " + ErrorOf(conn_);
-    Lost(why);
-    FailQueued(why);
+    FailQueued("postgresql: cannot prepare the revision check: " + ErrorOf(conn_));
     return;
   }
   Send();
   if (conn_) Flush();
-}
-
-void PostgresLoopReader::FailQueued(const std::string& why) {
-  Disconnect();
-  // The checks asked now fail; later ones try again.
-  std::vector<Pending> failed = std::move(queued_);
-  queued_.clear();
-  auto error = std::make_exception_ptr(std::runtime_error(why));
-  boost::asio::post(context_, [failed = std::move(failed), error] {
-    for (const auto& p : failed) {
-      try {
-        p.done(std::nullopt, error);
-      } catch (...) {
-      }
-    }
-  });
 }
 
 void PostgresLoopReader::Disconnect() {
@@ -277,23 +259,32 @@ void PostgresLoopReader::Answer() {
   }
 }
 
-void PostgresLoopReader::Lost(const std::string& why) {
+void PostgresLoopReader::Lost(const std::string& why) { Drop(why, false); }
+
+void PostgresLoopReader::FailQueued(const std::string& why) { Drop(why, true); }
+
+void PostgresLoopReader::Drop(const std::string& why, bool queuedToo) {
   Disconnect();
-  auto error = std::make_exception_ptr(std::runtime_error(why));
-  std::deque<Query> failed = std::move(out_);
+  std::vector<Pending> failed;
+  for (auto& q : out_) {
+    for (auto& p : q.checks) failed.push_back(std::move(p));
+  }
   out_.clear();
+  if (queuedToo) {
+    for (auto& p : queued_) failed.push_back(std::move(p));
+    queued_.clear();
+  }
   // Answered from the loop, never inside the caller's Check.
+  auto error = std::make_exception_ptr(std::runtime_error(why));
   boost::asio::post(context_, [failed = std::move(failed), error] {
-    for (const auto& q : failed) {
-      for (const auto& p : q.checks) {
-        try {
-          p.done(std::nullopt, error);
-        } catch (...) {
-        }
+    for (const auto& p : failed) {
+      try {
+        p.done(std::nullopt, error);
+      } catch (...) {
       }
     }
   });
-  // The checks queued meanwhile try a new connection.
+  // The checks still queued try a new connection.
   if (!queued_.empty()) {
     boost::asio::post(context_, [this, alive = std::weak_ptr<bool>(alive_)] {
       if (!alive.expired()) Send();

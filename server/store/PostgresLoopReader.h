@@ -56,7 +56,8 @@ class PostgresLoopReader {
   void OnReadable();
   // Hands the first query's answers over.
   void Answer();
-  // Answers every check out with `error` and lets the connection go.
+  // Fails every check out with `why` and lets the connection go; the queued
+  // checks try a new one.
   void Lost(const std::string& why);
   // The connection is made without blocking the loop: each step waits on
   // the socket as the library asks (`polling`), then the set-up goes first
@@ -64,8 +65,9 @@ class PostgresLoopReader {
   void Connect();
   void AwaitConnect(int polling);
   void Connected();
-  // Fails the queued checks, for want of a connection.
+  // Fails the queued checks too, for want of a connection.
   void FailQueued(const std::string& why);
+  void Drop(const std::string& why, bool queuedToo);
   void Disconnect();
 
   // A socket wait's handler that does nothing once this reader or the

@@ -81,7 +81,6 @@ class PostgresConnection {
                  "rating_term = $8, solo_term = $9, solo_point = $10, point_total = $11, record = $12, "
                  "updated_at = $13 WHERE env = $1 AND id = $2 AND revision = $3 RETURNING revision");
     conn.prepare("revision", "SELECT revision FROM users WHERE env = $1 AND id = $2");
-    conn.prepare("revisions", "SELECT id, revision FROM users WHERE env = $1 AND id = ANY($2::text[])");
     conn.prepare("top_level", std::string(kTopColumns) + "WHERE env = $1 ORDER BY level DESC, id ASC LIMIT $2");
     conn.prepare("top_rating", std::string(kTopColumns) +
                                    "WHERE env = $1 AND rating_term = $2 ORDER BY rating DESC, id ASC LIMIT $3");
