@@ -7,6 +7,7 @@
 #include "engine/Graphic.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "online/UnExpectedRecorder.h"
 #include "platform/AnalyticsManager.h"
 #include "platform/AppManager.h"
 #include "platform/CanvasScalerManager.h"
@@ -89,6 +90,7 @@ void ResetForTests() {
   AudioManager::ResetForTests();
   AppManager::ResetForTests();
   ServiceWiring::ResetForTests();
+  UnExpectedRecorder::ResetForTests();
 }
 
 }  // namespace ClientScene

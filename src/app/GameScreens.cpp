@@ -25,6 +25,7 @@
 #include "platform/Reachability.h"
 #include "platform/SharePlatform.h"
 #include "screens/ads/HouseAdClient.h"
+#include "screens/launcher/ShellView.h"
 #include "screens/main/MainView.h"
 #include "screens/main/RareBotModal.h"
 #include "screens/practice/PracticeView.h"
@@ -74,7 +75,16 @@ void GameScreens::Register() {
   MatchEventManager::openMatchView = [] { ViewManager::OpenView<MainView>(); };
   Block::sendUsedBlocks = [](const std::vector<int>&) { MatchEventManager::SendUsedBlocksList(); };
   User::interruptedMatchNotice = [] { UnExpectedRecorder::ShowUnexpectedFinish(); };
-  UnExpectedRecorder::sendRecord = [] { User::Update(); };
+  UnExpectedRecorder::sendRecord = [] { User::UpdateMatchRecord(); };
+  // The notice of an interrupted match is for the home screen (the title, or
+  // the launcher of a development build), never the middle of a new match.
+  UnExpectedRecorder::isAtHome = [] {
+    IView* view = ViewManager::CurrentView();
+    return !view || dynamic_cast<TitleView*>(view) || dynamic_cast<ShellView*>(view);
+  };
+  ViewManager::OnChangeView = [] {
+    if (User::Self) UnExpectedRecorder::ShowUnexpectedFinish();
+  };
   // A headless run keeps real time while the relay is connected: the other
   // device and the server clock do.
   NetworkPacing::keepRealTime = [] { return RoomManager::IsConnected() || RoomManager::IsConnecting(); };

@@ -30,7 +30,7 @@ MatchEnding::Outcome MatchEnding::FinishRandomOrBotMatch() {
   User::Self->stats.UpdateMatchCount(o.isWin);
   User::Self->stats.UpdateWinningStreak(o.isWin);
   CountPuzzles();
-  User::UpdateStatus(o.totalEXP);
+  User::UpdateStatus(o.totalEXP, o.isWin);
   return o;
 }
 
@@ -40,8 +40,8 @@ MatchEnding::Outcome MatchEnding::RetireRandomOrBotMatch() {
   User::Self->stats.UpdateMatchCount(false);
   User::Self->stats.UpdateWinningStreak(false);
   CountPuzzles();
-  // The rating reads Progress::IsWin(): the standing when the player gave up.
-  User::UpdateStatus(0);
+  // A surrender is a loss for the rating too, whatever the standing was.
+  User::UpdateStatus(0, false);
   return o;
 }
 
@@ -51,7 +51,7 @@ MatchEnding::Outcome MatchEnding::FinishFriendMatch() {
   User::Self->stats.UpdateFriendMatchCount(o.isWin);
   User::UpdateExp(o.totalEXP);
   User::UpdateLevel();
-  User::Update();
+  User::UpdateMatchRecord();
   return o;
 }
 
@@ -59,6 +59,6 @@ MatchEnding::Outcome MatchEnding::RetireFriendMatch() {
   Outcome o = Before(0, false);
   if (!User::Self) return o;
   User::Self->stats.UpdateFriendMatchCount(false);
-  User::Update();
+  User::UpdateMatchRecord();
   return o;
 }

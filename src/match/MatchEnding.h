@@ -18,9 +18,8 @@ class MatchEnding {
   // average answer time, solved and tried counts, then EXP, level, rating
   // and the send.
   static Outcome FinishRandomOrBotMatch();
-  // Random or bot match retired: a loss in the statistics (streak reset),
-  // the puzzles played so far counted, no EXP, but the rating moves by the
-  // standing at the moment of retiring.
+  // Random or bot match retired: a loss in the statistics (streak reset) and
+  // for the rating, the puzzles played so far counted, no EXP.
   static Outcome RetireRandomOrBotMatch();
   // Friend match finished: its own win/loss count, EXP and level, the send;
   // no rating and no other statistics.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "puzzle/PuzzleData.h"
-#include "services/Rating.h"
 
 using PS = Progress::ProgressStatus;
 
@@ -32,7 +31,6 @@ void Progress::Initialize() {
   opponentProgressArray.assign(n, PS::NotYet);
   mySuddenDeathStatus = PS::NotYet;
   opponentSuddenDeathStatus = PS::NotYet;
-  Rating::IsWin = &Progress::IsWin;
 }
 
 void Progress::AddMyProgress(ProgressStatus status) {

@@ -4,8 +4,6 @@
 
 #include "services/User.h"
 
-std::function<bool()> Rating::IsWin;
-
 int Rating::AdjustRatingToRange(int rating) {
   if (rating < 2) return minRating;
   if (rating > maxRating) return maxRating;
@@ -25,7 +23,7 @@ int Rating::Calculate(int playerRating, int opponentRating, bool isWin) {
   return static_cast<int>(result);
 }
 
-void Rating::UpdateRating() {
-  if (!User::Self || !User::CurrentOpponentUser || !IsWin) return;
-  User::UpdateRating(Calculate(User::Self->rating.rating, User::CurrentOpponentUser->rating.rating, IsWin()));
+void Rating::UpdateRating(bool isWin) {
+  if (!User::Self || !User::CurrentOpponentUser) return;
+  User::UpdateRating(Calculate(User::Self->rating.rating, User::CurrentOpponentUser->rating.rating, isWin));
 }

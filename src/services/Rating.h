@@ -2,7 +2,6 @@
 // The Elo-style rating and the ranking term (month) it counts for; the term
 // comes from the user service.
 
-#include <functional>
 #include <string>
 
 struct Rating {
@@ -25,10 +24,7 @@ struct Rating {
   // The player's new rating after a match against `opponentRating`.
   static int Calculate(int playerRating, int opponentRating, bool isWin);
 
-  // Whether the finished (or retired) match counts as won; installed by the
-  // match rules, which own the progress record.
-  static std::function<bool()> IsWin;
   // Moves the player's rating by the match result when both the player's and
-  // the opponent's records exist and the result is known.
-  static void UpdateRating();
+  // the opponent's records exist.
+  static void UpdateRating(bool isWin);
 };

@@ -23,6 +23,7 @@ std::string MatchComplete() { return WithEnvironment("{0}-MatchComplete"); }
 std::string AudioVolume() { return Fill("{0}-AudioVolume", EnvironmentName(Environment::Production)); }
 std::string IsVibrate() { return WithEnvironment("{0}-IsVibrate"); }
 std::string ServiceTokens() { return WithEnvironment("{0}-ServiceTokens"); }
+std::string PendingMatchRecord() { return WithEnvironment("{0}-PendingMatchRecord"); }
 std::string UserID() { return WithEnvironment(std::string("{0}-") + UserIDSaveKey); }
 
 }  // namespace Const::SaveKeys

@@ -26,6 +26,11 @@ std::string ServiceTokens();
 // without its tokens is refused when it is updated.
 std::string UserID();
 
+// "{0}-PendingMatchRecord": the record a match ending sent, kept until the
+// service acknowledged it (JSON of User), so that quitting the app while it
+// is on its way loses no result.
+std::string PendingMatchRecord();
+
 // Fills "{0}" of a key format with the environment's name.
 std::string WithEnvironment(const std::string& format);
 

@@ -132,7 +132,8 @@ void User::Get(const std::string& id, std::function<void(const User&)> onFinish)
         if (!user) return retry();
         if (id == StoredID()) {
           Self = *user;
-          OnUpdatedSelf.Invoke(*user);
+          ResumePendingMatchRecord();
+          OnUpdatedSelf.Invoke(*Self);
         }
         if (onFinish) onFinish(*user);
       },
@@ -231,11 +232,53 @@ void User::UpdateRating(int rating) {
   Self->rating.rating = rating;
 }
 
-void User::UpdateStatus(int exp) {
+void User::UpdateStatus(int exp, bool isWin) {
   UpdateExp(exp);
   UpdateLevel();
-  ::Rating::UpdateRating();
-  Update();
+  ::Rating::UpdateRating(isWin);
+  UpdateMatchRecord();
+}
+
+void User::UpdateMatchRecord(std::function<void()> onFinish) {
+  if (!Self) {
+    Debug::LogWarning("no player record yet: the match result is not sent");
+    return;
+  }
+  StoredSettings::SetString(Const::SaveKeys::PendingMatchRecord(), Json::Dump(*Self));
+  Update([onFinish = std::move(onFinish)] {
+    StoredSettings::DeleteKey(Const::SaveKeys::PendingMatchRecord());
+    if (onFinish) onFinish();
+  });
+}
+
+std::optional<User> User::PendingMatchRecord() {
+  const std::string key = Const::SaveKeys::PendingMatchRecord();
+  if (!StoredSettings::HasKey(key)) return std::nullopt;
+  User pending;
+  if (JsonResult r = Json::Parse(StoredSettings::GetString(key), pending); !r) {
+    Debug::LogError("the kept match result cannot be read and is dropped: " + r.error);
+    StoredSettings::DeleteKey(key);
+    return std::nullopt;
+  }
+  return pending;
+}
+
+void User::ResumePendingMatchRecord() {
+  std::optional<User> pending = PendingMatchRecord();
+  if (!pending || !Self) return;
+  const ::Stats& stored = Self->stats;
+  // Only this device changes its record, and every match ending adds to a
+  // match count: a service copy with as many matches already holds it.
+  if (pending->id != Self->id || (stored.matchCount >= pending->stats.matchCount &&
+                                  stored.friendMatchCount >= pending->stats.friendMatchCount)) {
+    StoredSettings::DeleteKey(Const::SaveKeys::PendingMatchRecord());
+    return;
+  }
+  Self->exp = pending->exp;
+  Self->level = pending->level;
+  Self->rating.rating = pending->rating.rating;
+  Self->stats = pending->stats;
+  UpdateMatchRecord();
 }
 
 void User::SetCurrentOpponentUser(std::optional<User> user) { CurrentOpponentUser = std::move(user); }
@@ -261,5 +304,4 @@ void User::ResetForTests() {
   OnLogin.Clear();
   interruptedMatchNotice = nullptr;
   g_initialized = false;
-  ::Rating::IsWin = nullptr;
 }

@@ -82,6 +82,12 @@ class User {
   static void Create();
   static void Get(const std::string& id, std::function<void(const User&)> onFinish);
   static void Update(std::function<void()> onFinish = {});
+  // Update for a match's result: the record is kept on the device until the
+  // service acknowledged it, and sent again at the next start when the
+  // service's copy still lacks it (fewer matches counted).
+  static void UpdateMatchRecord(std::function<void()> onFinish = {});
+  // A match result still waiting for its acknowledgement (none: nullopt).
+  static std::optional<User> PendingMatchRecord();
 
   // --- Record operations --------------------------------------------------
   static void Initialize();
@@ -107,7 +113,9 @@ class User {
   // Sets the level directly (debug dialog); ignored in Production.
   static void UpdateLevel(int level);
   static void UpdateRating(int rating);
-  static void UpdateStatus(int exp);
+  // Adds the match's EXP, recomputes the level, moves the rating by the
+  // result, then sends the record.
+  static void UpdateStatus(int exp, bool isWin);
   static void SetCurrentOpponentUser(std::optional<User> user);
   static void SetCurrentOpponentUser(const std::string& nickname, const std::string& icon_id, int level, int winStreak,
                                      int seMode, const std::string& seText);
@@ -119,6 +127,9 @@ class User {
 
  private:
   static void OnCreateFailed();
+  // The service's copy of the player's record arrived: a kept match result
+  // it lacks goes out again.
+  static void ResumePendingMatchRecord();
 };
 
 // The envelope of every answer of the user service.

@@ -72,6 +72,9 @@ void BaseModal::Init() {
 }
 
 void BaseModal::Close() {
+  // A dialog closes once: a second call (a button and CloseAll in one frame)
+  // must not run the closing handlers again.
+  if (closing_) return;
   closing_ = true;
   // An open animation still running completes first (its end handling runs
   // now); the dialog is inactive from here on either way.

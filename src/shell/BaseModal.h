@@ -41,7 +41,7 @@ class BaseModal : public Component {
 
   // Prepares the panel and starts the open animation.
   virtual void Init();
-  // Starts the close animation.
+  // Starts the close animation; nothing when it has already started.
   virtual void Close();
   // Close() has been called. The dialogs' own buttons ignore taps from then
   // on, so a double tap cannot run the closing handlers twice.

@@ -132,7 +132,7 @@ TEST_F(BotMatch, FiveAllGoesToSuddenDeathAndItsSolveWins) {
   EXPECT_EQ(StoredRecord(1), record);
 }
 
-TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding) {
+TEST_F(BotMatch, SurrenderWhileLeadingCountsALossForTheRatingToo) {
   StartServer();
   // A first match won, so that there is a streak to lose.
   json first = Play("tap \"Bot strong\"\nuntil-view Main\n" + SolveAtOnce() + SolveAtOnce() + SolveAtOnce() +
@@ -160,7 +160,7 @@ TEST_F(BotMatch, SurrenderWhileLeadingCountsALossAndMovesTheRatingByTheStanding)
   EXPECT_EQ(record["stats"]["winCount"], 1);
   EXPECT_EQ(record["stats"]["winningStreak"], 0);
   EXPECT_EQ(record["exp"], first["record"]["exp"]);  // no experience for a surrender
-  EXPECT_GT(record["rating"]["rating"].get<int>(), ratingBefore);  // leading when giving up
+  EXPECT_LT(record["rating"]["rating"].get<int>(), ratingBefore);  // a loss, although leading when giving up
   EXPECT_EQ(StoredRecord(2), record);
 }
 

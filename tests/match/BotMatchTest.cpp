@@ -104,11 +104,9 @@ class BotMatchTest : public test::ServiceScene {
     if (plans.empty()) return;
     const Plan& p = plans[std::min<std::size_t>(static_cast<std::size_t>(puzzle - 1), plans.size() - 1)];
     if (p.bot >= 0) {
-      ctrl->botAnsweringTime = p.bot;
-      ctrl->UpdateBotPieces(true, p.bot);
+      ctrl->PlanBot(true, p.bot);
     } else {
-      ctrl->botAnsweringTime = BotMatchGameManager::NotSolvingSecond;
-      ctrl->UpdateBotPieces(false, BotMatchGameManager::NotSolvingSecond);
+      ctrl->PlanBot(false, BotMatchGameManager::NotSolvingSecond);
     }
   }
 
@@ -258,6 +256,19 @@ TEST_F(BotMatchTest, LastChanceRunsOutBeforeASlowBot) {
   EXPECT_LT(static_cast<int>(UsedBlocks::OpponentUsedBlocksList.size()), AnswerPieces());
 }
 
+TEST_F(BotMatchTest, ABotThatCannotSolveIsNotClearedWhenALastChanceRunsPastSixtySeconds) {
+  // The player solves in the last seconds: the last chance runs to 62.17 s,
+  // past the nominal second (60) of a bot without a solve.
+  plans = {{57.17, -1}};
+  OpenMainScreen();
+  Run(90, [&] { return puzzle == 1 && Progress::opponentProgressArray[0] != PS::NotYet; });
+  EXPECT_EQ(Progress::myProgressArray[0], PS::Clear);
+  EXPECT_EQ(Progress::opponentProgressArray[0], PS::NotClear);
+  EXPECT_EQ(Timer::opponentCompletedTimeList, (std::vector<std::int32_t>{-1}));
+  EXPECT_NEAR(ctrl->ms_elapsedTime, 62170, 40);  // at the end of the last chance, not at 60 s
+  EXPECT_LT(static_cast<int>(UsedBlocks::OpponentUsedBlocksList.size()), AnswerPieces());
+}
+
 TEST_F(BotMatchTest, WeakestBotShowsAllButOnePieceAndTimesOutEveryPuzzle) {
   Bot::SetCurrentBot(std::make_shared<Bot>(BotLevel::veryWeek));
   OpenMainScreen();  // no plan: the bot's own draws
@@ -324,7 +335,7 @@ TEST_F(BotMatchTest, SuddenDeathUsesTheSixthAbilityEntry) {
   EXPECT_LT(Timer::opponentCompletedTimeList.back(), 3050);
 }
 
-TEST_F(BotMatchTest, RetireStopsTheMatchAndCountsALossThatRaisesTheRating) {
+TEST_F(BotMatchTest, RetireStopsTheMatchAndCountsALossForTheRatingToo) {
   User::Self->stats.winningStreak = 3;
   plans = {{10, -1}, {10, -1}, {-1, 12}, {-1, -1}};
   OpenMainScreen();
@@ -343,7 +354,7 @@ TEST_F(BotMatchTest, RetireStopsTheMatchAndCountsALossThatRaisesTheRating) {
   EXPECT_EQ(user["stats"]["loseCount"], 1);
   EXPECT_EQ(user["stats"]["winningStreak"], 0);
   EXPECT_EQ(user["stats"]["losingStreak"], 1);
-  EXPECT_EQ(user["rating"]["rating"], 1516);
+  EXPECT_EQ(user["rating"]["rating"], 1484);  // leading 2-1, yet a loss
   EXPECT_EQ(user["exp"], 0);
 }
 

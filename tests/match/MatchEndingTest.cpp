@@ -111,7 +111,7 @@ TEST_F(MatchEndingTest, LossesMoveTheRatingDownButNeverBelowOne) {
   }
 }
 
-TEST_F(MatchEndingTest, RetireWhileLeadingIsALossThatRaisesTheRating) {
+TEST_F(MatchEndingTest, RetireWhileLeadingIsALossForTheRatingToo) {
   User::Self->exp = 300;
   User::Self->level = 3;
   User::Self->stats.winningStreak = 4;
@@ -123,7 +123,7 @@ TEST_F(MatchEndingTest, RetireWhileLeadingIsALossThatRaisesTheRating) {
   EXPECT_EQ(o.totalEXP, 0);
   nlohmann::json user = Sent();
   EXPECT_EQ(user["exp"], 300);  // no EXP
-  EXPECT_EQ(user["rating"]["rating"], 1516);  // the standing was a win
+  EXPECT_EQ(user["rating"]["rating"], 1484);  // a loss, although the standing was a win
   const auto& s = user["stats"];
   EXPECT_EQ(s["matchCount"], 1);
   EXPECT_EQ(s["loseCount"], 1);

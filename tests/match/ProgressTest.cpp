@@ -17,7 +17,6 @@ class ProgressTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetAll();
-    Rating::IsWin = nullptr;
   }
 };
 
@@ -36,9 +35,7 @@ TEST_F(ProgressTest, InitializeGivesAFreshMatchOfThePackagesLength) {
   EXPECT_FALSE(Progress::IsSuddenDeathFinished());
   EXPECT_EQ(Progress::GetTriedPuzzleCount(), 0);
   EXPECT_EQ(Progress::GetSolvedPuzzleCount(), 0);
-  // The rating reads the match's outcome from here.
-  ASSERT_TRUE(Rating::IsWin);
-  EXPECT_FALSE(Rating::IsWin());
+  EXPECT_FALSE(Progress::IsWin());
 }
 
 TEST_F(ProgressTest, TheFirstResultOnAPuzzleStands) {

@@ -31,6 +31,7 @@ class Interruptions : public ::testing::Test {
     StoredSettings::ResetForTests();
     StoredSettings::SetFilePath((dir / "settings.json").string());
     User::ResetForTests();
+    UnExpectedRecorder::ResetForTests();
     User self;
     self.stats.matchCount = 4;
     self.stats.loseCount = 1;
@@ -39,10 +40,13 @@ class Interruptions : public ::testing::Test {
   }
   void TearDown() override {
     StoredSettings::ResetForTests();
+    UnExpectedRecorder::ResetForTests();
     User::ResetForTests();
     GameMode::ResetForTests();
     std::filesystem::remove_all(dir);
   }
+  // The app is killed and started again: the mark is read afresh.
+  static void Restart() { UnExpectedRecorder::ResetForTests(); }
   std::filesystem::path dir;
 };
 
@@ -55,6 +59,7 @@ TEST_F(Interruptions, AMatchThatNeverFinishedIsForgivenOnceThenCountedAsALossOnc
 
   // The first interrupted match: told, nothing counted.
   UnExpectedRecorder::RecordMatchStart();
+  Restart();
   UnExpectedRecorder::ShowUnexpectedFinish();
   EXPECT_EQ(StoredSettings::GetInt(Keys::UnExpectedFinishKey, 9), 0);
   EXPECT_EQ(StoredSettings::GetInt(Keys::FirstTimeUnExpectedFinishKey, 0), 1);
@@ -63,11 +68,12 @@ TEST_F(Interruptions, AMatchThatNeverFinishedIsForgivenOnceThenCountedAsALossOnc
   // The second: a lost match, once however often the record arrives, and
   // sent at once (the mark is gone, so it must not wait for a later update).
   int sent = 0;
+  UnExpectedRecorder::RecordMatchStart();
+  Restart();
   UnExpectedRecorder::sendRecord = [&] {
     ++sent;
     EXPECT_EQ(User::Self->stats.loseCount, 2);  // the counted loss is in what goes out
   };
-  UnExpectedRecorder::RecordMatchStart();
   UnExpectedRecorder::ShowUnexpectedFinish();
   UnExpectedRecorder::ShowUnexpectedFinish();
   UnExpectedRecorder::sendRecord = nullptr;
@@ -76,6 +82,44 @@ TEST_F(Interruptions, AMatchThatNeverFinishedIsForgivenOnceThenCountedAsALossOnc
   EXPECT_EQ(User::Self->stats.loseCount, 2);
   EXPECT_EQ(User::Self->stats.winningStreak, 0);
   EXPECT_EQ(User::Self->stats.losingStreak, 1);
+}
+
+TEST_F(Interruptions, TheNoticeWaitsForTheHomeScreenAndAMatchOfThisRunIsNoInterruption) {
+  StoredSettings::SetInt(Keys::FirstTimeUnExpectedFinishKey, 1);
+  bool atHome = false;
+  int sent = 0;
+  auto wire = [&] {
+    UnExpectedRecorder::isAtHome = [&] { return atHome; };
+    UnExpectedRecorder::sendRecord = [&] { ++sent; };
+  };
+  // A match of this run answered while it is still marked: nothing to tell.
+  wire();
+  UnExpectedRecorder::RecordMatchStart();
+  atHome = true;
+  UnExpectedRecorder::ShowUnexpectedFinish();
+  EXPECT_EQ(User::Self->stats.matchCount, 4);
+  EXPECT_EQ(StoredSettings::GetInt(Keys::UnExpectedFinishKey, 0), 1);
+
+  // Killed during it. At the next start the record arrives only once a new
+  // match (and then its result) is on screen: the notice waits.
+  Restart();
+  wire();
+  atHome = false;
+  UnExpectedRecorder::ShowUnexpectedFinish();
+  UnExpectedRecorder::RecordMatchStart();
+  UnExpectedRecorder::ShowUnexpectedFinish();
+  UnExpectedRecorder::RecordMatchFinish();
+  UnExpectedRecorder::ShowUnexpectedFinish();
+  EXPECT_EQ(User::Self->stats.matchCount, 4);
+  EXPECT_EQ(sent, 0);
+  // Back on the title: told once, the defeat counted once.
+  atHome = true;
+  UnExpectedRecorder::ShowUnexpectedFinish();
+  UnExpectedRecorder::ShowUnexpectedFinish();
+  EXPECT_EQ(User::Self->stats.matchCount, 5);
+  EXPECT_EQ(User::Self->stats.loseCount, 2);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(StoredSettings::GetInt(Keys::UnExpectedFinishKey, 9), 0);
 }
 
 class BotAbsence : public Interruptions {

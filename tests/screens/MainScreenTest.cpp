@@ -14,17 +14,21 @@
 #include "engine/Random.h"
 #include "match/Progress.h"
 #include "match/Timer.h"
+#include "match/bot/BotMatchGameManager.h"
 #include "match/bot/BotMatchStart.h"
 #include "puzzle/UsedBlocks.h"
 #include "screens/main/MainView.h"
 #include "screens/main/RareBotModal.h"
 #include "shell/ModalManager.h"
+#include "shell/ModalTemplates.h"
+#include "shell/Modals.h"
 #include "services/AdScheduler.h"
 #include "services/User.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using PS = Progress::ProgressStatus;
 
 struct MainScreenTest : ScreenFixture {
   MainView* view = nullptr;
@@ -144,6 +148,57 @@ TEST_F(MainScreenTest, TheEventCharactersNoticeShowsItsTextsAndRunsItsActionOnce
   backend.RunSeconds(*engine, 0.4);
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(ModalManager::IsOpened());
+  ModalManager::ResetForTests();
+}
+
+TEST_F(MainScreenTest, ASurrenderMeetingTheMatchsDecisionLeavesTheResultAsItStands) {
+  auto modals = std::make_unique<Node>("ModalManager");
+  modals->Stretch();
+  modals->AddComponent<ModalManager>()->modalTemplates = ModalTemplates::All();
+  engine->Root()->AddChild(std::move(modals));
+  int finished = 0, titles = 0;
+  MainView::onMatchFinished = [&](const MatchEnding::Outcome&) { ++finished; };
+  MainView::openTitle = [&] { ++titles; };
+  auto decide = [] {  // 3-0 after three puzzles
+    Progress::myProgressArray = {PS::Clear, PS::Clear, PS::Clear, PS::NotYet, PS::NotYet};
+    Progress::opponentProgressArray = {PS::NotClear, PS::NotClear, PS::NotClear, PS::NotYet, PS::NotYet};
+  };
+  struct Case {
+    const char* what;
+    bool acceptFirst;  // the accept tapped, then the decision during the dialog's close
+  } cases[] = {{"decided while asked", false}, {"accepted as it was decided", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    finished = titles = 0;
+    if (view) {
+      view->GetNode()->Destroy();
+      backend.RunFrames(*engine, 1);
+    }
+    Start(0);
+    ASSERT_TRUE(RunUntil([] { return !AnimationManager::IsIntervalNow(); }, 10));
+    view->AskSurrender();
+    backend.RunSeconds(*engine, 0.4);
+    ASSERT_EQ(ModalManager::openedModals.size(), 1u);
+    auto* dialog = dynamic_cast<ConfirmModal*>(ModalManager::openedModals.back().Get());
+    ASSERT_TRUE(dialog);
+    if (c.acceptFirst) dialog->acceptButton->Press();
+    decide();
+    backend.RunSeconds(*engine, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(titles, 0);
+    EXPECT_FALSE(view->botMatch->isRetire);
+    EXPECT_FALSE(ModalManager::IsOpened());
+    ASSERT_TRUE(User::Self);
+    EXPECT_EQ(User::Self->stats.matchCount, 1);
+    EXPECT_EQ(User::Self->stats.winCount, 1);
+    EXPECT_EQ(User::Self->stats.loseCount, 0);
+    // A decided match asks nothing more.
+    view->AskSurrender();
+    backend.RunFrames(*engine, 2);
+    EXPECT_FALSE(ModalManager::IsOpened());
+  }
+  MainView::onMatchFinished = nullptr;
+  MainView::openTitle = nullptr;
   ModalManager::ResetForTests();
 }
 

@@ -141,6 +141,74 @@ TEST_F(UserTest, UpdateSendsTheWholeRecordAndRetriesWithItsContinuation) {
   EXPECT_EQ(disposable, 1);
 }
 
+TEST_F(UserTest, AMatchResultIsKeptUntilAcknowledgedAndSentAgainAtTheNextStartWhenTheServiceLacksIt) {
+  // The app starts and fetches its record, which holds `matchCount` matches.
+  auto start = [&](int matchCount) {
+    User stored;
+    stored.id = "me";
+    stored.stats.matchCount = matchCount;
+    ReceiveData d;
+    d.user = stored;
+    StoredSettings::SetString(User::StoredIDKey(), "me");
+    User::Initialize();
+    Frames();
+    transport.Answer(200, Json::Dump(d));
+    Frames(2);
+  };
+  // Killed with a request on its way: a new scene, the stored settings kept.
+  auto restart = [&] {
+    StopScene();
+    transport.waiting.clear();
+    ApiManager::ResetForTests();
+    User::ResetForTests();
+    StartScene();
+    Http::SetTransport(&transport);
+  };
+  struct Case {
+    const char* what;
+    int storedMatches;  // what the service holds at the next start
+    bool sentAgain;
+  } cases[] = {
+      {"the request never arrived", 2, true},
+      {"it arrived, its answer was lost", 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(2);
+    // A surrender: the loss counted and sent.
+    User::Self->stats.matchCount = 3;
+    User::Self->stats.loseCount = 1;
+    User::Self->rating.rating = 1484;
+    User::UpdateMatchRecord();
+    Frames();
+    ASSERT_TRUE(User::PendingMatchRecord());
+    EXPECT_EQ(User::PendingMatchRecord()->stats.matchCount, 3);
+    restart();
+
+    std::size_t before = transport.log.size();
+    start(c.storedMatches);
+    ASSERT_TRUE(User::Self);
+    if (!c.sentAgain) {
+      EXPECT_FALSE(User::PendingMatchRecord());
+      EXPECT_EQ(transport.log.size(), before + 1);  // the fetch only
+      EXPECT_EQ(User::Self->stats.matchCount, 3);
+      continue;
+    }
+    ASSERT_EQ(transport.log.size(), before + 2);
+    EXPECT_EQ(transport.log.back().method, "PATCH");
+    auto sent = nlohmann::json::parse(*transport.log.back().body);
+    EXPECT_EQ(sent["stats"]["matchCount"], 3);
+    EXPECT_EQ(sent["stats"]["loseCount"], 1);
+    EXPECT_EQ(sent["rating"]["rating"], 1484);
+    EXPECT_TRUE(User::PendingMatchRecord());  // until the answer
+    transport.Answer(200, R"({"user":)" + *transport.log.back().body + "}");
+    Frames(2);
+    EXPECT_FALSE(User::PendingMatchRecord());
+    EXPECT_EQ(User::Self->stats.matchCount, 3);
+    restart();
+  }
+}
+
 TEST_F(UserTest, LocalChangesWaitForTheNextUpdate) {
   User::Self = User{};
   User::Self->id = "me";
@@ -157,9 +225,8 @@ TEST_F(UserTest, LocalChangesWaitForTheNextUpdate) {
   EXPECT_EQ(User::CurrentOpponentUser->stats.winningStreak, 3);
   EXPECT_EQ(User::CurrentOpponentUser->rating.rating, 1500);
 
-  Rating::IsWin = [] { return true; };
   User::Self->rating.rating = 1500;
-  User::UpdateStatus(0);
+  User::UpdateStatus(0, true);
   EXPECT_EQ(User::Self->rating.rating, 1516);
   EXPECT_EQ(transport.log.size(), 1u);  // UpdateStatus sends
 }

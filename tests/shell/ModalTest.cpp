@@ -183,6 +183,28 @@ TEST_F(ModalFixture, ConfirmRunsTheChosenHandlerAfterClosing) {
   }
 }
 
+TEST_F(ModalFixture, AnAcceptRunsOnceWhenTheClosingDialogIsClosedAgain) {
+  // The accept tapped, then, before the dialog has gone, the screen closes
+  // every dialog (or the same dialog's Close is called again).
+  for (bool closeAll : {false, true}) {
+    SCOPED_TRACE(closeAll ? "CloseAll" : "Close");
+    int accepted = 0;
+    auto* m = ModalManager::Open<ConfirmModal>();
+    m->SetValue(ModalMessage("Surrender", "降参しますか？"), [&] { ++accepted; });
+    Seconds(0.4);
+    m->acceptButton->Press();
+    Seconds(0.05);
+    if (closeAll) {
+      ModalManager::CloseAll();
+    } else {
+      m->Close();
+    }
+    Seconds(0.5);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_FALSE(ModalManager::IsOpened());
+  }
+}
+
 TEST_F(ModalFixture, StaticPagesCloseByButtonOrBackdropAndFirstMessageFollowsTheLanguage) {
   for (int i = 0; i < 2; ++i) {
     auto* m = ModalManager::Open<FAQModal>();

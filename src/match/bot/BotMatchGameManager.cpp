@@ -96,7 +96,7 @@ void BotMatchGameManager::Update() {
     UsedBlocks::UpdateOpponentUsedBlockList(used);
   }
 
-  if (elapsedSeconds > static_cast<float>(botAnsweringTime)) OnBotSolvedPuzzle();
+  if (botCanSolve && elapsedSeconds > static_cast<float>(botAnsweringTime)) OnBotSolvedPuzzle();
 }
 
 void BotMatchGameManager::OnSolvedPuzzle() {
@@ -148,7 +148,11 @@ void BotMatchGameManager::ResetBotCondition() {
   // strength met without a player record.
   const BotAbility& ability = Bot::CurrentBot ? Bot::CurrentBot->botAbility : BotAbility::Of(BotLevel::normal);
   bool canSolve = ability.CanSolve(index);
-  int answeringTime = canSolve ? ability.GetSolvingTime(index) : NotSolvingSecond;
+  PlanBot(canSolve, canSolve ? ability.GetSolvingTime(index) : NotSolvingSecond);
+}
+
+void BotMatchGameManager::PlanBot(bool canSolve, int answeringTime) {
+  botCanSolve = canSolve;
   botAnsweringTime = answeringTime;
   UpdateBotPieces(canSolve, answeringTime);
 }

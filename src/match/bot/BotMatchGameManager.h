@@ -40,6 +40,10 @@ class BotMatchGameManager : public GameManager {
   bool isCompletedPuzzleOrTimeUp = false;
   float ms_elapsedTime = 0;
   int botAnsweringTime = 9999;
+  // Whether the bot's plan for the current puzzle has a solve at all. A bot
+  // without one is never cleared, even when a last chance runs past its
+  // nominal second.
+  bool botCanSolve = false;
   bool isBotAnsweredOrTimeUp = false;
   bool isRetire = false;
   std::vector<BotPiece> botPieces;
@@ -66,6 +70,9 @@ class BotMatchGameManager : public GameManager {
   void ResetTimer();
   void SetIsRetire(bool isRetire);
   void UpdateBotPieces(bool canSolve, int answeringTime);
+  // The bot's plan for the current puzzle: whether and at which second it
+  // solves, and its pieces going down before that.
+  void PlanBot(bool canSolve, int answeringTime);
 
   // The engine's calls. Taking charge happens at Start, after the screen
   // has filled in the fields above.

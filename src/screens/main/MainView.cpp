@@ -265,7 +265,8 @@ std::unique_ptr<Node> MainView::Build() {
   view->animationManager->present = [view](const AnimationCue& cue) { view->Present(cue); };
   view->botMatch->animationManager = view->animationManager;
   view->botMatch->layOutPuzzle = [view] { view->LayOutPuzzle(); };
-  auto finished = [](const MatchEnding::Outcome& outcome) {
+  auto finished = [view](const MatchEnding::Outcome& outcome) {
+    view->CloseSurrenderDialog();
     UnExpectedRecorder::RecordMatchFinish();
     if (onMatchFinished) {
       onMatchFinished(outcome);
@@ -422,20 +423,46 @@ void MainView::AskFriendRematch() {
   m->SetButtonLabelWords("もう一度遊ぶ", "タイトルへ戻る");
 }
 
+bool MainView::IsMatchOver() const {
+  if (Progress::IsWinnerDecided() || Progress::IsSuddenDeathFinished()) return true;
+  if (botMatch && botMatch->IsInCharge()) return botMatch->isFinishGameCalled || botMatch->isRetire;
+  for (const OnlineMatchGameManager* online : {static_cast<const OnlineMatchGameManager*>(randomMatch),
+                                               static_cast<const OnlineMatchGameManager*>(friendMatch)})
+    if (online && online->IsInCharge()) return online->isFinishGameCalled || online->isRetire;
+  return false;
+}
+
 void MainView::AskSurrender() {
+  if (IsMatchOver() || surrenderDialog_) return;
   auto* m = ModalManager::Open<ConfirmModal>();
   if (!m) return;
-  m->SetValue(ModalMessage("Surrender", "降参しますか？\n（経験値はもらえません）"), [this] { Surrender(); });
+  m->SetValue(ModalMessage("Surrender", "降参しますか？\n（経験値はもらえません）"), [this, life = LifeToken()] {
+    if (!life.expired()) Surrender();
+  });
   m->SetButtonLabelWords("Surrender", "Cancel");
+  surrenderDialog_ = m;
+}
+
+void MainView::CloseSurrenderDialog() {
+  if (ConfirmModal* m = surrenderDialog_.Get()) {
+    // Closed by the match, not by the player: neither answer runs.
+    m->onAcceptFinish = nullptr;
+    m->onDenyFinish = nullptr;
+    m->Close();
+  }
+  surrenderDialog_ = nullptr;
 }
 
 void MainView::Surrender() {
+  surrenderDialog_ = nullptr;
+  // The match was decided while the question was open: its result stands.
+  if (IsMatchOver()) return;
   if (botMatch && botMatch->IsInCharge()) botMatch->SetIsRetire(true);
   for (OnlineMatchGameManager* online : {static_cast<OnlineMatchGameManager*>(randomMatch),
                                          static_cast<OnlineMatchGameManager*>(friendMatch)})
     if (online && online->IsInCharge()) online->SetIsRetire(true);
   if (GameMode::IsOnlineMatchMode()) RoomManager::Disconnect();
-  // Recorded before the view goes: the standing at this moment decides the rating.
+  // Recorded before the view goes.
   if (GameMode::IsCurrentGameMode(Mode::FriendMatchMode)) {
     MatchEnding::RetireFriendMatch();
   } else {

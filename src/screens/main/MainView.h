@@ -20,6 +20,7 @@
 
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "engine/Ref.h"
 #include "engine/StepSequence.h"
 #include "engine/Text.h"
 #include "match/AnimationManager.h"
@@ -28,6 +29,7 @@
 #include "shell/BaseView.h"
 
 class BotMatchGameManager;
+class ConfirmModal;
 class GuideOverlay;
 class ReviewModeGameManager;
 class SoloModeGameManager;
@@ -134,9 +136,13 @@ class MainView : public BaseView {
   StepSequence UpdateUserInfo();
   void UpdateSoloModeHeader(int stageLevel, bool isFirstMedalActive, bool isSecondMedalActive);
 
-  // The surrender dialog and, when accepted, the lost match recorded.
+  // The surrender dialog and, when accepted, the lost match recorded. A match
+  // already decided (or given up) takes no surrender.
   void AskSurrender();
   void Surrender();
+  bool IsMatchOver() const;
+  // The match ended while the player was asked: the question goes unanswered.
+  void CloseSurrenderDialog();
   // "Level:{0}", or "{0} Winning Streak   Level:{1}" with a streak.
   static std::string LevelText(int level, int winningStreak);
   // Leaving a friend review: another match in the same room, or the title.
@@ -150,4 +156,5 @@ class MainView : public BaseView {
   void LayOutPuzzle();
   void LeaveToTitle();
   FriendRematch rematch_;
+  Ref<ConfirmModal> surrenderDialog_;
 };
