@@ -337,6 +337,22 @@ RelayDecoded DecodeRelayMessage(std::string_view text, const RelayOptions& optio
           return refuse(RelayCode::BadRequest, "\"maxPlayers\" must be a non-negative integer");
         r.maxPlayers = static_cast<int>(AsInt(*m));
       }
+      if (std::string why = flags({{"create", &r.createIfNone}}); !why.empty()) return refuse(RelayCode::BadRequest, why);
+      if (r.createIfNone) {
+        // The room made when none fits holds exactly what was expected, listed
+        // for searches, so that the next identical search finds it.
+        if (r.maxPlayers > options.maxPlayersPerRoom)
+          return refuse(RelayCode::LimitExceeded, "\"maxPlayers\" above the server's limit");
+        for (const auto& [key, value] : r.expect->items()) {
+          if (key.empty() || key.size() > options.maxPropertyKeyBytes)
+            return refuse(RelayCode::LimitExceeded, "property name empty or too long");
+          if (value.is_null()) return refuse(RelayCode::BadRequest, "an expected value to create with is null");
+          r.lobbyProps.push_back(key);
+        }
+        if (std::string why = CheckRelayProperties(*r.expect, options); !why.empty())
+          return refuse(RelayCode::LimitExceeded, why);
+        r.props = *r.expect;
+      }
       break;
     }
     case RelayOp::SetProps: {

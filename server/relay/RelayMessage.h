@@ -28,6 +28,7 @@ struct RelayRequest {
   nlohmann::json props = nlohmann::json::object();   // create: initial properties (nulls dropped); setProps: changes
   std::optional<nlohmann::json> expect;    // joinRandom, setProps: an object when given
   std::vector<std::string> lobbyProps;     // create
+  bool createIfNone = false;               // joinRandom: make the room when none fits
   int code = 0;                            // event
   bool toAll = false;                      // event
   std::string data = "null";               // event: the payload as JSON text

@@ -404,16 +404,40 @@ void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Re
   std::vector<std::string> wanted;
   for (const auto& [key, value] : expected.items()) wanted.push_back(IndexKey(r.maxPlayers, key, DumpJson(Canonical(value))));
   if (wanted.empty()) wanted.push_back(IndexKey(r.maxPlayers, "", ""));
+  // A join that makes its room when none fits: the room is made (and locked)
+  // before the search and filed in the same hold of the directory that
+  // found nothing, so that a second search at the same moment finds it and
+  // waits for its lock until the creator is seated.
+  std::shared_ptr<RelayRoom> fresh;
+  std::unique_lock<std::mutex> freshLock;
+  std::vector<std::string> freshKeys;
+  if (r.createIfNone) {
+    fresh = std::make_shared<RelayRoom>();
+    fresh->appVersion = s->appVersion;
+    fresh->maxPlayers = r.maxPlayers > 0 ? r.maxPlayers : options_.maxPlayersPerRoom;
+    fresh->properties = r.props;
+    fresh->lobbyProperties = r.lobbyProps;
+    fresh->name = RandomRoomName();
+    freshKeys = JoinableKeys(*fresh);
+    // Nobody else can reach this room: holding it beside a picked room's
+    // lock cannot deadlock.
+    freshLock = std::unique_lock(fresh->mutex);
+  }
   // The index may lag a room by the moment between its change and its
   // re-filing; the room's own state decides, and a stale pick is retried.
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  // Each stale pick means another player took the room's last seat, so a
+  // join that can create keeps trying, and at its last try creates.
+  const int attempts = fresh ? 64 : 4;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     std::shared_ptr<RelayRoom> pick;
+    bool filed = false, full = false;
+    const bool search = !fresh || attempt + 1 < attempts;
     {
       std::lock_guard lock(directoryMutex_);
       auto lobby = lobbies_.find(s->appVersion);
-      if (lobby == lobbies_.end()) break;
       const std::map<std::uint64_t, RelayRoom*>* shortest = nullptr;
       for (const auto& key : wanted) {
+        if (!search || lobby == lobbies_.end()) break;
         auto it = lobby->second.joinable.find(key);
         if (it == lobby->second.joinable.end()) {
           shortest = nullptr;
@@ -421,9 +445,8 @@ void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Re
         }
         if (!shortest || it->second.size() < shortest->size()) shortest = &it->second;
       }
-      if (!shortest) break;
       std::size_t examined = 0;
-      for (const auto& [serial, room] : *shortest) {
+      if (shortest) for (const auto& [serial, room] : *shortest) {
         ++randomExamined_;
         // With one expected key every room filed under it fits; with more, the
         // others are checked against the room's own entries, within a bound.
@@ -437,7 +460,23 @@ void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Re
         }
         if (++examined >= options_.randomJoinScan) break;
       }
+      if (!pick && fresh) {
+        if (roomCount_ >= options_.maxRooms) {
+          full = true;
+        } else {
+          RelayLobby& home = lobbies_[s->appVersion];
+          while (home.rooms.count(fresh->name)) fresh->name = RandomRoomName();
+          fresh->serial = nextSerial_++;
+          home.rooms.emplace(fresh->name, fresh);
+          ++roomCount_;
+          for (const auto& key : freshKeys) home.joinable[key][fresh->serial] = fresh.get();
+          fresh->indexKeys = freshKeys;
+          filed = true;
+        }
+      }
     }
+    if (full) return Error(s, "joinRandom", RelayCode::ServerFull, "the server holds its maximum number of rooms");
+    if (filed) return Enter(s, *fresh, true);
     if (!pick) break;
     std::lock_guard roomLock(pick->mutex);
     bool fits = !pick->removed && pick->open && pick->visible && !pick->Full() &&
@@ -509,20 +548,24 @@ void RelayService::Exit(const std::shared_ptr<RelaySession>& s) {
                                {"players", PlayersJson(*room)}}));
 }
 
+std::vector<std::string> RelayService::JoinableKeys(const RelayRoom& room) {
+  std::vector<std::string> keys;
+  if (room.removed || !room.open || !room.visible || room.Full()) return keys;
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const auto& key : room.lobbyProperties) {
+    if (auto it = room.properties.find(key); it != room.properties.end())
+      listed.emplace_back(key, DumpJson(Canonical(*it)));
+  }
+  for (int size : {room.maxPlayers, 0}) {
+    keys.push_back(IndexKey(size, "", ""));
+    for (const auto& [key, value] : listed) keys.push_back(IndexKey(size, key, value));
+  }
+  return keys;
+}
+
 void RelayService::Reindex(RelayRoom& room) {
   // Everything that costs is made before the directory is locked.
-  std::vector<std::string> keys;
-  if (!room.removed && room.open && room.visible && !room.Full()) {
-    std::vector<std::pair<std::string, std::string>> listed;
-    for (const auto& key : room.lobbyProperties) {
-      if (auto it = room.properties.find(key); it != room.properties.end())
-        listed.emplace_back(key, DumpJson(Canonical(*it)));
-    }
-    for (int size : {room.maxPlayers, 0}) {
-      keys.push_back(IndexKey(size, "", ""));
-      for (const auto& [key, value] : listed) keys.push_back(IndexKey(size, key, value));
-    }
-  }
+  std::vector<std::string> keys = JoinableKeys(room);
   std::string entry;
   bool visible = !room.removed && room.visible;
   if (visible) {

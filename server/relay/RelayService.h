@@ -85,6 +85,9 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // The room's mutex is held by the caller of these.
   void Enter(const std::shared_ptr<RelaySession>& s, RelayRoom& room, bool created);
   void Reindex(RelayRoom& room);
+  // The random-join index entries a room belongs under (none when it cannot
+  // be joined at random).
+  static std::vector<std::string> JoinableKeys(const RelayRoom& room);
   // Takes the room's mutex itself.
   void Exit(const std::shared_ptr<RelaySession>& s);
   void Log(const std::string& line) const;

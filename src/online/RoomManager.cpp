@@ -191,7 +191,10 @@ void RoomManager::JoinRandomRoom(int level) {
   Debug::Log("JoinRandomRoom");
   RelayProperties expected = RelayProperties::object();
   expected[MatchingCategory::MatchingKey] = MatchingCategory::GetCategoryName(level);
-  Client().JoinRandomRoom(expected, maxPlayer);
+  // Join or create in one step on the relay: two players of one band who
+  // search at the same moment meet. A relay that cannot create refuses with
+  // "no room fits", and the room is then made as a second step.
+  Client().JoinRandomRoom(expected, maxPlayer, true);
 }
 
 void RoomManager::Disconnect() { Client().Disconnect(); }

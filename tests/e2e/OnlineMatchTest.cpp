@@ -179,6 +179,31 @@ TEST_F(OnlineMatch, RandomMatchDecidedThreeNilAndBothRecordsStoredTheRightWayRou
   EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "2"), rb);
 }
 
+TEST_F(OnlineMatch, TwoPlayersWhoSearchAtTheSameInstantMeetTenTimesInARow) {
+  StartServer();
+  PlayedOnce({"a", "b"});
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    // Both start at once with the same seed, so both wait the same random
+    // moment before they search; each gives the match up once it runs.
+    const std::string script =
+        "until-state /record/stats/matchCount " + std::to_string(round + 1) + " 20\nuntil-state /dialogs []\n"
+        "tap \"Random match\"\nuntil-state /online/players 2 9\nstate\n" + std::string(kIntoMatch) +
+        "until-state /match/interval false 30\nkey escape\nuntil Cancel 5\ntap Surrender\nuntil-view ShellView 30\n"
+        "until-state /record/stats/matchCount " + std::to_string(round + 2) + " 20\n";
+    Client a = Launch("a", script, 500 + round);
+    Client b = Launch("b", script, 500 + round);
+    auto runA = a.Finish();
+    auto runB = b.Finish();
+    ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+    ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
+    json sa = LastState(runA), sb = LastState(runB);
+    EXPECT_EQ(sa["mode"], "RandomMatchMode");
+    EXPECT_EQ(sa["online"]["room"], sb["online"]["room"]);
+    EXPECT_NE(sa["online"]["master"], sb["online"]["master"]);
+  }
+}
+
 TEST_F(OnlineMatch, RandomMatchingAloneBecomesABotMatchAfterTheTimeLimit) {
   StartServer();
   PlayedOnce({"a"});

@@ -92,6 +92,53 @@ TEST(RelayRooms, ThreeSeatRoomFillsAtRandomAndMatchesOnlyItsSize) {
   ASSERT_TRUE(PumpUntil(all, [&] { return d.rec.Has("joinFailed 32765"); }));
 }
 
+TEST(RelayRooms, SearchesAtOneMomentMeetWhenTheJoinMayCreate) {
+  // Sixteen players of one band search at once, ten times: the relay pairs
+  // them all, one room made per pair, however the searches interleave on
+  // its threads.
+  RelayServer server;
+  std::vector<std::unique_ptr<TestClient>> owned;
+  std::vector<TestClient*> all;
+  for (int i = 0; i < 16; ++i) {
+    owned.push_back(std::make_unique<TestClient>(server.port, "Production-3"));
+    all.push_back(owned.back().get());
+  }
+  ASSERT_TRUE(ConnectAll(all));
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    for (auto* c : all) c->rec.log.clear();
+    for (auto* c : all) ASSERT_TRUE(c->client.JoinRandomRoom({{"matchingKey", "beginner"}}, 2, true));
+    ASSERT_TRUE(PumpUntil(all, [&] {
+      for (auto* c : all)
+        if (!c->client.InRoom() || c->client.CurrentRoom()->PlayerCount() != 2) return false;
+      return true;
+    }));
+    EXPECT_EQ(server.service->RoomCount(), 8u);
+    int created = 0;
+    for (auto* c : all) {
+      EXPECT_FALSE(c->rec.Has("randomFailed 32760"));
+      created += c->rec.Has("created") ? 1 : 0;
+      EXPECT_EQ(c->client.CurrentRoom()->CustomProperties(), (RelayProperties{{"matchingKey", "beginner"}}));
+      EXPECT_EQ(c->client.IsMasterClient(), c->rec.Has("created"));
+    }
+    EXPECT_EQ(created, 8);
+    for (auto* c : all) c->client.LeaveRoom();
+    ASSERT_TRUE(PumpUntil(all, [&] {
+      for (auto* c : all)
+        if (c->client.State() != ClientState::ConnectedToMaster) return false;
+      return server.service->RoomCount() == 0;
+    }));
+  }
+  // Another band never lands in a room made for this one.
+  TestClient other(server.port, "Production-3");
+  ASSERT_TRUE(ConnectAll({&other}));
+  all[0]->client.JoinRandomRoom({{"matchingKey", "beginner"}}, 2, true);
+  other.client.JoinRandomRoom({{"matchingKey", "advanced"}}, 2, true);
+  ASSERT_TRUE(PumpUntil({all[0], &other}, [&] { return all[0]->client.InRoom() && other.client.InRoom(); }));
+  EXPECT_NE(all[0]->client.CurrentRoom()->Name(), other.client.CurrentRoom()->Name());
+  EXPECT_EQ(server.service->RoomCount(), 2u);
+}
+
 TEST(RelayRooms, FriendRoomIsFoundByNameOnly) {
   RelayServer server;
   TestClient host(server.port, "Production-3"), friendly(server.port, "Production-3"),
@@ -152,6 +199,10 @@ TEST(RelayRooms, RefusalsCarryTheirCodes) {
          b.client.JoinRandomRoom({{"mode", "none"}}, 2);
        },
        "randomFailed 32760"},
+      // A room to be made when none fits must itself be within the limits.
+      {[&] { b.client.JoinRandomRoom({{"mode", "none"}}, 99, true); }, "randomFailed 32750"},
+      {[&] { b.client.JoinRandomRoom({{std::string(65, 'k'), 1}}, 2, true); }, "randomFailed 32750"},
+      {[&] { b.client.JoinRandomRoom({{"mode", nullptr}}, 2, true); }, "randomFailed 32752"},
   };
   for (const auto& test : cases) {
     b.rec.log.clear();
@@ -183,6 +234,8 @@ TEST(RelayRooms, RefusalsCarryTheirCodes) {
   c.rec.log.clear();
   c.client.CreateRoom("epsilon", two);
   EXPECT_TRUE(PumpUntil(all, [&] { return c.rec.Has("createFailed 32757"); }));
+  c.client.JoinRandomRoom({{"mode", "none"}}, 2, true);
+  EXPECT_TRUE(PumpUntil(all, [&] { return c.rec.Has("randomFailed 32757"); }));
 }
 
 TEST(RelayRooms, MasterPassesToTheLongestPresentPlayer) {

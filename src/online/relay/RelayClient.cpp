@@ -373,10 +373,11 @@ bool RelayClient::JoinRoom(const std::string& name) {
   return true;
 }
 
-bool RelayClient::JoinRandomRoom(const RelayProperties& expected, int expectedMaxPlayers) {
+bool RelayClient::JoinRandomRoom(const RelayProperties& expected, int expectedMaxPlayers, bool createIfNone) {
   if (state != ClientState::ConnectedToMaster) return false;
   RelayValue msg{{"op", "joinRandom"}, {"maxPlayers", std::max(0, expectedMaxPlayers)}};
   if (expected.is_object()) msg["expect"] = expected;
+  if (createIfNone) msg["create"] = true;
   if (!Send(msg)) return false;
   state = ClientState::Joining;
   return true;

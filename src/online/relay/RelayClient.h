@@ -72,8 +72,11 @@ class RelayClient {
   bool CreateRoom(const std::string& name, const RoomOptions& options);
   bool JoinRoom(const std::string& name);
   // Expected properties must equal the room's lobby-listed properties; a
-  // maximum of 0 accepts any room size.
-  bool JoinRandomRoom(const RelayProperties& expected, int expectedMaxPlayers);
+  // maximum of 0 accepts any room size. With createIfNone the server makes a
+  // room holding (and listing) the expected properties when none fits, in
+  // the same step, so two searches at one moment meet ("joined" with
+  // created true for the maker).
+  bool JoinRandomRoom(const RelayProperties& expected, int expectedMaxPlayers, bool createIfNone = false);
   bool LeaveRoom();
   bool RequestRoomList();
   bool RaiseEvent(std::uint8_t code, const RelayValue& data, ReceiverGroup receivers);
