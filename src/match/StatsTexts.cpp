@@ -27,6 +27,9 @@ std::string StatsTexts::AnsweredTime(const Stats& s) {
   return number + "s avg.";
 }
 
+std::string StatsTexts::Stage(const Stats& s) { return std::to_string(s.soloModeProgress.PlayableStageCount()); }
+std::string StatsTexts::SoloModeAnswer(const Stats& s) { return std::to_string(s.soloModeProgress.GetAnswerCount()); }
+
 std::string StatsTexts::FriendMatchCount(const Stats& s) {
   return Counts(s.friendMatchCount, s.friendMatchWinCount, s.friendMatchLoseCount);
 }

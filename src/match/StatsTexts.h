@@ -17,6 +17,9 @@ class StatsTexts {
   // "{0}s avg." with the mean in seconds as a real number (shortest form:
   // 15000 ms is "15s avg.", 12345 ms "12.345s avg.").
   static std::string AnsweredTime(const Stats& stats);
+  // The solo season: the stages open to play, and the answers found.
+  static std::string Stage(const Stats& stats);
+  static std::string SoloModeAnswer(const Stats& stats);
   // "{0} (W:{1} L:{2})" with the friend match counts.
   static std::string FriendMatchCount(const Stats& stats);
 };

@@ -8,6 +8,7 @@
 #include "online/RoomManager.h"
 #include "online/UnExpectedRecorder.h"
 #include "online/relay/RelayWire.h"
+#include "shell/ScreenHelpers.h"
 #include "platform/AnalyticsManager.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/UsedBlocks.h"
@@ -44,6 +45,7 @@ void OnlineMatchGameManager::Start() {
   }
   inCharge_ = true;
   SetCurrentGameManager();
+  BackgroundSpeedControl::Apply(ScrollSpeed());
   AnalyticsManager::StartStage(StageName());
 
   if (AnimationManager* a = Animations()) {

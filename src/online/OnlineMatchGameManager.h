@@ -53,6 +53,7 @@ class OnlineMatchGameManager : public GameManager {
   virtual GameMode::Mode MyMode() const = 0;
   virtual const char* StageName() const = 0;
   virtual bool IsRandom() const = 0;
+  virtual float ScrollSpeed() const = 0;
 
  private:
   AnimationManager* Animations() const;
@@ -71,6 +72,7 @@ class RandomMatchGameManager : public OnlineMatchGameManager {
   GameMode::Mode MyMode() const override { return GameMode::Mode::RandomMatchMode; }
   const char* StageName() const override { return Stage; }
   bool IsRandom() const override { return true; }
+  float ScrollSpeed() const override { return ScrollingBackgroundSpeed; }
 };
 
 class FriendMatchGameManager : public OnlineMatchGameManager {
@@ -82,4 +84,5 @@ class FriendMatchGameManager : public OnlineMatchGameManager {
   GameMode::Mode MyMode() const override { return GameMode::Mode::FriendMatchMode; }
   const char* StageName() const override { return Stage; }
   bool IsRandom() const override { return false; }
+  float ScrollSpeed() const override { return ScrollingBackgroundSpeed; }
 };

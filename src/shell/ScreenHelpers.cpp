@@ -46,10 +46,16 @@ bool IgnoreUiRaycastWhenInactive::IsRaycastLocationValid(Vec2) const {
 // --- Background -------------------------------------------------------------------
 
 void ScrollingBackground::Update() {
-  offset_ = std::fmod(offset_ + speed * patternWidth * Time::deltaTime, patternWidth);
+  const float tile = GetNode()->Size().x;
+  if (tile <= 0) return;
+  offset_ = std::fmod(offset_ + speed * patternWidth * Time::deltaTime, tile);
   float i = 0;
   for (auto& child : GetNode()->Children()) {
-    child->SetAnchoredPosition({-offset_ + i * patternWidth, child->AnchoredPosition().y});
+    child->SetAnchorMin({0, 0});
+    child->SetAnchorMax({0, 1});
+    child->SetPivot({0, 0.5f});
+    child->SetSizeDelta({tile, 0});
+    child->SetAnchoredPosition({-offset_ + i * tile, 0});
     i += 1;
   }
 }
@@ -63,6 +69,10 @@ void BackgroundSpeedControl::OnDestroy() {
 
 void BackgroundSpeedControl::UpdateSpeed(float speed) {
   if (material) material->speed = speed;
+}
+
+void BackgroundSpeedControl::Apply(float speed) {
+  if (I) I->UpdateSpeed(speed);
 }
 
 // --- Input field highlight -----------------------------------------------------------

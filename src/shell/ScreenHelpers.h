@@ -33,13 +33,16 @@ class IgnoreUiRaycastWhenInactive : public Component, public IRaycastFilter {
   bool IsRaycastLocationValid(Vec2 canvasPoint) const override;
 };
 
-// The moving background pattern: children slide by `speed` (in pattern
-// widths per second) and wrap around.
+// The moving background pattern: the children are copies of one picture,
+// each as wide as this node, laid side by side; they slide left by `speed`
+// (in units of patternWidth per second, so 0.32 moves some 77 canvas units a
+// second) and wrap around, so the pattern never ends.
 class ScrollingBackground : public Component {
  public:
   float speed = 0;
   float patternWidth = 240;
   void Update() override;
+  float Offset() const { return offset_; }
 
  private:
   float offset_ = 0;
@@ -50,6 +53,8 @@ class BackgroundSpeedControl : public Component {
   static BackgroundSpeedControl* I;
   ScrollingBackground* material = nullptr;
   void UpdateSpeed(float speed);
+  // UpdateSpeed on the one instance; nothing when there is none.
+  static void Apply(float speed);
   void Awake() override;
   void OnDestroy() override;
 };

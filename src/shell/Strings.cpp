@@ -114,6 +114,8 @@ const Phrase StatsWinStreak{"連勝", "Winning streak"};
 const Phrase StatsTriedPuzzle{"挑戦した問題", "Puzzles tried"};
 const Phrase StatsAnsweredPuzzle{"解いた問題", "Puzzles solved"};
 const Phrase StatsAnsweredTime{"平均解答時間", "Mean solving time"};
+const Phrase StatsStages{"解放したステージ", "Stages open"};
+const Phrase StatsSoloAnswers{"見つけた答え", "Answers found"};
 const Phrase StatsFriendMatch{"フレンドマッチ", "Friend matches"};
 
 const Phrase RankingLevel{"レベル", "Level"};

@@ -35,7 +35,7 @@ extern const Phrase Surrender, ToStages, HowToPlayShort, Leave, ClearMessage, Su
 extern const Phrase Profile, Nickname, ShoutPhrase, PhraseZoom, PhraseLoop, Character, BoardLabel, Statistics,
     NameRule, NameRuleHeader, NameRuleBody, ChooseCharacter, ChooseBoard, InUse;
 extern const Phrase StatsRandomMatch, StatsWinStreak, StatsTriedPuzzle, StatsAnsweredPuzzle, StatsAnsweredTime,
-    StatsFriendMatch;
+    StatsStages, StatsSoloAnswers, StatsFriendMatch;
 // The ranking screen.
 extern const Phrase Ranking, RankingLevel, RankingRating, RankingWeekly, RankingTotal, RankingMaintenance, YourPlace;
 // The settings dialog.

@@ -120,7 +120,7 @@ struct Theme {
     Vec2 boardChoiceButton{420, 200};
     Vec2 choiceDialog{1000, 1640};
     Vec2 boardDialog{1000, 820};
-    Vec2 statsDialog{960, 1000};
+    Vec2 statsDialog{960, 1240};
     Vec2 mark{110, 50};
     Vec2 toggle{200, 80};
     float fieldHeight = 100;

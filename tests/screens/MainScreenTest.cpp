@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +22,7 @@
 #include "screens/main/RareBotModal.h"
 #include "shell/ModalManager.h"
 #include "shell/ModalTemplates.h"
+#include "shell/ScreenHelpers.h"
 #include "shell/Modals.h"
 #include "services/AdScheduler.h"
 #include "services/User.h"
@@ -200,6 +202,29 @@ TEST_F(MainScreenTest, ASurrenderMeetingTheMatchsDecisionLeavesTheResultAsItStan
   MainView::onMatchFinished = nullptr;
   MainView::openTitle = nullptr;
   ModalManager::ResetForTests();
+}
+
+TEST_F(MainScreenTest, TheBoardsPatternSlidesAtTheModesSpeedAndWrapsWithoutAGap) {
+  Start(2);
+  ASSERT_TRUE(BackgroundSpeedControl::I);
+  ScrollingBackground* scroll = BackgroundSpeedControl::I->material;
+  ASSERT_TRUE(scroll);
+  EXPECT_FLOAT_EQ(scroll->speed, 0.32f);  // a bot match
+  Node* tiles = scroll->GetNode();
+  ASSERT_TRUE(tiles->ActiveInHierarchy());
+  const float width = tiles->Size().x;
+  const float before = scroll->Offset();
+  backend.RunSeconds(*engine, 2);
+  EXPECT_NEAR(std::fmod(scroll->Offset() - before + width, width), 0.32f * scroll->patternWidth * 2, 2.0f);
+  // Wherever the slide is, the two copies cover the screen edge to edge.
+  for (int i = 0; i < 40; ++i) {
+    backend.RunSeconds(*engine, 0.37);
+    const Node* first = tiles->Children()[0].get();
+    const Node* second = tiles->Children()[1].get();
+    EXPECT_LE(first->AnchoredPosition().x, 0);
+    EXPECT_NEAR(second->AnchoredPosition().x, first->AnchoredPosition().x + width, 0.01f);
+    EXPECT_FLOAT_EQ(first->Size().x, width);
+  }
 }
 
 TEST_F(MainScreenTest, LevelLabelsShowTheStreakOnlyWhenThereIsOne) {

@@ -75,24 +75,30 @@ std::shared_ptr<Sprite> Background(const std::string& board, const std::string& 
     c.Fill([=](Vec2 p) { return ArtCanvas::CircleSdf(p, m, r); }, {m.x - r - soft, m.y - r - soft, m.x + r + soft, m.y + r + soft},
            color, soft);
   };
-  disc({470, 120}, 260, ArtColor::WithAlpha(b.shader, 0.35f));
-  disc({40, 860}, 300, ArtColor::WithAlpha(b.header, 0.30f));
+  // The pattern scrolls sideways behind a match: whatever crosses one side
+  // edge is drawn again across the other, so that copies side by side join.
+  auto wrapped = [w](auto draw, Vec2 at) {
+    for (float dx : {-static_cast<float>(w), 0.0f, static_cast<float>(w)}) draw(Vec2{at.x + dx, at.y});
+  };
+  wrapped([&](Vec2 m) { disc(m, 260, ArtColor::WithAlpha(b.shader, 0.35f)); }, {470, 120});
+  wrapped([&](Vec2 m) { disc(m, 300, ArtColor::WithAlpha(b.header, 0.30f)); }, {40, 860});
   // A loose lattice of tetrominoes, alternating the board's two accents.
   Lcg rng{static_cast<std::uint32_t>(board.size() * 977 + board[0])};
   int row = 0;
   for (float y = 30; y < h; y += 150, ++row) {
-    for (float x = (row % 2) * 90.0f - 40; x < w; x += 180) {
+    // Three shapes a row: the lattice repeats exactly every width.
+    const float x0 = (row % 2) * 90.0f - 40;
+    for (float x = x0; x < x0 + static_cast<float>(w) - 1; x += 180) {
       float jx = (rng.Next() - 0.5f) * 40, jy = (rng.Next() - 0.5f) * 40;
       int shape = static_cast<int>(rng.Next() * 4);
       Color color = ((row + static_cast<int>(x)) / 90) % 2 ? ArtColor::WithAlpha(b.shader, 0.32f)
                                                            : ArtColor::WithAlpha(b.progress, 0.28f);
-      Tetromino(c, {x + jx, y + jy}, 30, shape, color);
+      wrapped([&](Vec2 at) { Tetromino(c, at, 30, shape, color); }, {x + jx, y + jy});
     }
   }
   // Fine diagonal lines across the top, echoing the header.
-  for (int i = 0; i < 9; ++i) {
-    float x = -200 + i * 90.0f;
-    c.Line({x, 0}, {x + 260, 260}, 6, ArtColor::WithAlpha(b.header, 0.12f));
+  for (int i = 0; i < 6; ++i) {
+    wrapped([&](Vec2 at) { c.Line(at, {at.x + 260, 260}, 6, ArtColor::WithAlpha(b.header, 0.12f)); }, {i * 90.0f, 0});
   }
   return c.ToSprite(path);
 }

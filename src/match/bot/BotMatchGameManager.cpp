@@ -11,6 +11,7 @@
 #include "platform/AnalyticsManager.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/UsedBlocks.h"
+#include "shell/ScreenHelpers.h"
 
 using PS = Progress::ProgressStatus;
 
@@ -27,6 +28,7 @@ void BotMatchGameManager::Start() {
   }
   inCharge_ = true;
   SetCurrentGameManager();
+  BackgroundSpeedControl::Apply(ScrollingBackgroundSpeed);
   AnalyticsManager::StartStage(StageName);
 
   if (AnimationManager* a = Animations()) {

@@ -13,6 +13,7 @@
 #include "services/User.h"
 #include "shell/GuideParts.h"
 #include "shell/SoundEffect.h"
+#include "shell/ScreenHelpers.h"
 
 namespace {
 // The controller whose state a script sees.
@@ -89,6 +90,7 @@ void ReviewModeGameManager::Start() {
     return;
   }
   inCharge_ = true;
+  BackgroundSpeedControl::Apply(ScrollingBackgroundSpeed);
   AnalyticsManager::StartStage(GameMode::IsCurrentGameMode(GameMode::Mode::FriendReviewMode) ? "friend_review"
                                                                                                : "random_review");
   SetCurrentGameManager();

@@ -7,6 +7,7 @@
 #include "platform/AnalyticsManager.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/UsedBlocks.h"
+#include "shell/ScreenHelpers.h"
 
 namespace {
 // The controller whose state a script sees.
@@ -42,6 +43,7 @@ void SoloModeGameManager::Start() {
                           {"playable", p.PlayableStageCount()}, {"records", records}, {"cleared", isCleared},
                           {"lastNew", lastResult.isNewAnswer}, {"lastFound", lastResult.foundCount}};
   });
+  BackgroundSpeedControl::Apply(ScrollingBackgroundSpeed);
   AnalyticsManager::StartStage(SoloRecords::StageName(SoloPlayDataBase::TriedLevel));
   if (AnimationManager* a = Animations()) {
     std::weak_ptr<const int> life = LifeToken();

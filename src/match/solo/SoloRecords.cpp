@@ -84,4 +84,15 @@ bool SoloRecords::StartStage(int level, const std::function<void()>& openMainVie
   return true;
 }
 
-void SoloRecords::ResetForTests() { g_local = SoloModeProgress(); }
+bool SoloRecords::openStageCountMode = false;
+int SoloRecords::openStageCount = 1;
+
+int SoloRecords::PlayableStageCount() {
+  return openStageCountMode && openStageCount > 0 ? openStageCount : Progress().PlayableStageCount();
+}
+
+void SoloRecords::ResetForTests() {
+  g_local = SoloModeProgress();
+  openStageCountMode = false;
+  openStageCount = 1;
+}

@@ -50,5 +50,12 @@ class SoloRecords {
   // the puzzle could not be made.
   static bool StartStage(int level, const std::function<void()>& openMainView);
 
+  // The development override of the stage select (the debug dialog): while
+  // the mode is on, openStageCount stages are open, whatever was played.
+  static bool openStageCountMode;
+  static int openStageCount;
+  // The stages the stage select opens: the override, else the progress's.
+  static int PlayableStageCount();
+
   static void ResetForTests();
 };

@@ -34,6 +34,7 @@
 #include "shell/ModalManager.h"
 #include "shell/Modals.h"
 #include "shell/RuleModal.h"
+#include "shell/ScreenHelpers.h"
 #include "shell/ScreenBuilder.h"
 #include "shell/SoundEffect.h"
 #include "shell/Strings.h"
@@ -142,7 +143,15 @@ std::unique_ptr<Node> MainView::Build() {
   const float edge = theme.space.screenEdge;
 
   Ui::Fill(root.get(), Ui::Column("Main", {
-      Ui::Image("BackgroundSkin", theme.color.white).Overlay().PassTouches().Active(false).Bind(view->background_skin),
+      // The board's pattern, two copies side by side sliding at the speed the
+      // mode's controller sets.
+      Ui::Stack("BackgroundSkin", {
+          Ui::Image("Tile", theme.color.white).PassTouches().Bind(view->background_skin),
+          Ui::Image("NextTile", theme.color.white).PassTouches().Bind(view->background_skin_next),
+      }).Overlay().PassTouches().Active(false).With([](Node* n) {
+        n->AddComponent<RectMask>();
+        n->AddComponent<BackgroundSpeedControl>()->material = n->AddComponent<ScrollingBackground>();
+      }),
       Ui::Image("BackgroundShader", theme.color.clear).Overlay().PassTouches().Bind(view->background_shader),
       Ui::Stack("Header", {
           Ui::Row("RandomMatchHeader", {
@@ -500,7 +509,8 @@ void MainView::SetBackgroundColor() {
     background_skin->sprite = nullptr;
     if (User::Self && User::Self->boardID != 0)
       background_skin->sprite = Resources::LoadSprite("Skin/Background/" + std::string(BoardIDName(static_cast<BoardID>(User::Self->boardID))));
-    background_skin->GetNode()->SetActive(background_skin->sprite != nullptr);
+    if (background_skin_next) background_skin_next->sprite = background_skin->sprite;
+    background_skin->GetNode()->Parent()->SetActive(background_skin->sprite != nullptr);
   }
 }
 

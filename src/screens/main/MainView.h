@@ -76,6 +76,7 @@ class MainView : public BaseView {
   // Backgrounds.
   Image* background_plane = nullptr;
   Image* background_skin = nullptr;
+  Image* background_skin_next = nullptr;  // the pattern's second copy, beside the first
   Image* background_shader = nullptr;
   Image* background_countDown = nullptr;
   Image* background_countDown_shader = nullptr;

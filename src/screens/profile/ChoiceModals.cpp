@@ -193,6 +193,8 @@ std::unique_ptr<Node> StatsModal::Build() {
           line("TriedPuzzle", Str::StatsTriedPuzzle, m->triedPuzzleLabel),
           line("AnsweredPuzzle", Str::StatsAnsweredPuzzle, m->answeredPuzzleLabel),
           line("AnsweredTime", Str::StatsAnsweredTime, m->answeredTimeLabel),
+          line("Stage", Str::StatsStages, m->stageLabel),
+          line("SoloModeAnswer", Str::StatsSoloAnswers, m->soloModeAnswerLabel),
           line("FriendMatch", Str::StatsFriendMatch, m->friendMatchLabel),
           Ui::Spacer().Flex(),
           Ui::Button("CloseButton", Str::Close).Size(T().size.dialogButton).Bind(m->closeButton),
@@ -216,7 +218,8 @@ void StatsModal::Refresh() {
   const std::pair<Text*, std::string> texts[] = {
       {randomMatchLabel, StatsTexts::RandomMatchCount(stats)}, {winStreakLabel, StatsTexts::WinStreak(stats)},
       {triedPuzzleLabel, StatsTexts::TriedPuzzle(stats)},      {answeredPuzzleLabel, StatsTexts::AnsweredPuzzle(stats)},
-      {answeredTimeLabel, StatsTexts::AnsweredTime(stats)},    {friendMatchLabel, StatsTexts::FriendMatchCount(stats)}};
+      {answeredTimeLabel, StatsTexts::AnsweredTime(stats)},    {stageLabel, StatsTexts::Stage(stats)},
+      {soloModeAnswerLabel, StatsTexts::SoloModeAnswer(stats)}, {friendMatchLabel, StatsTexts::FriendMatchCount(stats)}};
   for (const auto& [label, text] : texts)
     if (label) label->SetText(text);
 }

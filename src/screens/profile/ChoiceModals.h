@@ -75,6 +75,8 @@ class StatsModal : public BaseModal {
   Text* triedPuzzleLabel = nullptr;
   Text* answeredPuzzleLabel = nullptr;
   Text* answeredTimeLabel = nullptr;
+  Text* stageLabel = nullptr;
+  Text* soloModeAnswerLabel = nullptr;
   Text* friendMatchLabel = nullptr;
   void Awake() override;
   // Fills the texts from the player's record (zeros without one).

@@ -20,10 +20,11 @@
 #include "shell/ScreenBuilder.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
+#include "match/solo/SoloRecords.h"
 
 std::function<void()> ConfigModal::playTutorial;
-bool DebugModal::openStageCountMode = false;
-int DebugModal::openStageCount = 1;
+bool& DebugModal::openStageCountMode = SoloRecords::openStageCountMode;
+int& DebugModal::openStageCount = SoloRecords::openStageCount;
 
 namespace {
 

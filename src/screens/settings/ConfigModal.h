@@ -52,8 +52,9 @@ class ConfigModal : public BaseModal {
 // the stage select screen and the player's experience and level.
 class DebugModal : public BaseModal {
  public:
-  static bool openStageCountMode;
-  static int openStageCount;
+  // The stage select's override, kept with the solo records it overrides.
+  static bool& openStageCountMode;
+  static int& openStageCount;
 
   Button* closeButton = nullptr;
   Toggle* stageModeToggle = nullptr;

@@ -44,7 +44,6 @@ int StageSelectView::s_MaxStageLevelInCurrentPage = 0;
 std::function<void()> StageSelectView::openTitle;
 std::function<void()> StageSelectView::openMainView;
 std::function<void()> StageSelectView::shareChallenge;
-int StageSelectView::openStageCount = 0;
 
 namespace {
 
@@ -171,7 +170,7 @@ std::unique_ptr<Node> StageSelectView::Build() {
 }
 
 int StageSelectView::PlayableCount() const {
-  return openStageCount > 0 ? openStageCount : SoloRecords::Progress().PlayableStageCount();
+  return SoloRecords::PlayableStageCount();
 }
 
 void StageSelectView::Awake() {

@@ -89,8 +89,6 @@ class StageSelectView : public BaseView {
   static std::function<void()> openMainView;
   // The stage clear dialog's share button: the challenge picture (set by the app).
   static std::function<void()> shareChallenge;
-  // Development override of the playable count (0: off).
-  static int openStageCount;
 
   static std::unique_ptr<Node> Build();
   // first(n): the first stage of n's page.

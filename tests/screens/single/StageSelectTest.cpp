@@ -13,6 +13,7 @@
 #include "match/SoloPlayDataBase.h"
 #include "match/core/GameMode.h"
 #include "match/solo/NewSeasonMessage.h"
+#include "match/solo/SoloRecords.h"
 #include "shell/RecycledList.h"
 #include "shell/RuleModal.h"
 #include "shell/Strings.h"
@@ -40,12 +41,13 @@ struct StageSelectTest : SingleFixture {
     AddView(NodeTemplate("StageSelect", &StageSelectView::Build));
     StageSelectView::openTitle = [this] { ++titles; };
     StageSelectView::openMainView = [this] { ++mains; };
-    StageSelectView::openStageCount = 0;
+    SoloRecords::ResetForTests();
     User::Self = User{};
     User::Self->id = "me";
     NewSeasonMessage::UpdateSeason("20261221");
   }
   void TearDown() override {
+    SoloRecords::ResetForTests();
     StageSelectView::openTitle = nullptr;
     StageSelectView::openMainView = nullptr;
     SingleFixture::TearDown();
@@ -99,6 +101,20 @@ TEST_F(StageSelectTest, PagesAndLockedCellsAtTheEdgeCounts) {
     EXPECT_EQ(Shown(v->toPreviousDivisionButton), c.previous);
     EXPECT_FALSE(Shown(v->toNextDivisionButton));
     EXPECT_EQ(v->stageList->Count(), static_cast<int>(v->StageCellList.size()));
+    AnswerRanking(40);
+    ModalManager::CloseAll();
+    Seconds(0.5);
+  }
+}
+
+TEST_F(StageSelectTest, TheDevelopmentOverrideOpensItsCountWhateverWasPlayed) {
+  SoloRecords::openStageCount = 12;
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SoloRecords::openStageCountMode = on;
+    StageSelectView* v = OpenWith(3);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Levels(v, true), Range(1, on ? 12 : 3));
     AnswerRanking(40);
     ModalManager::CloseAll();
     Seconds(0.5);
