@@ -139,8 +139,3 @@ class CharacterControl {
   static std::string ResolveID(const std::string& charaName, bool isKompan);
 };
 
-// The cut-in sound plays every time the cut-in appears.
-class CutInPlayer {
- public:
-  static constexpr const char* CutInSE = "CutIn";
-};

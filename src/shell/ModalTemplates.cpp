@@ -3,6 +3,7 @@
 #include "engine/Graphic.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
 #include "shell/Modals.h"
 #include "shell/RuleModal.h"
 #include "shell/ScreenBuilder.h"
@@ -145,9 +146,9 @@ Ui::Element RulePage(std::size_t index, const RulePagePhrases& text, RuleModal* 
     });
 }
 
-std::unique_ptr<Node> BuildRules() {
-  auto [root, m] = Ui::Screen<RuleModal>("RuleModal");
-  const auto& texts = RulePagePhraseList();
+template <typename M>
+std::unique_ptr<Node> BuildPages(const char* name, const Phrase& header, const std::vector<RulePagePhrases>& texts) {
+  auto [root, m] = Ui::Screen<M>(name);
   std::vector<Ui::Element> pages, dots{Ui::Spacer()};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     pages.push_back(RulePage(i, texts[i], m));
@@ -156,7 +157,7 @@ std::unique_ptr<Node> BuildRules() {
   dots.push_back(Ui::Spacer());
   const auto& s = T().space;
   Ui::Fill(root.get(), Frame(T().size.rulesDialog, {s.dialogEdge, s.dialogEdge, s.dialogTop, s.dialogEdge}, {
-      Header(Str::HowToPlay),
+      Header(header),
       Ui::Stack("Pages", std::move(pages)).Size(T().size.rulePage).With([](Node* n) { n->AddComponent<RectMask>(); }),
       Ui::Spacer(),
       Ui::Row("NavigationBar", std::move(dots)).Height(T().size.dot).Spacing(s.dot).With([m](Node* n) {
@@ -167,6 +168,25 @@ std::unique_ptr<Node> BuildRules() {
       Ui::Spacer(),
       DialogButton("CloseButton", Str::Close, m->closeButton),
   }, &m->background));
+  m->backButton = m->closeButton;
+  return std::move(root);
+}
+
+std::unique_ptr<Node> BuildRules() { return BuildPages<RuleModal>("RuleModal", Str::HowToPlay, RulePagePhraseList()); }
+std::unique_ptr<Node> BuildSoloHowTo() {
+  return BuildPages<SoloModeHowToModal>("SoloModeHowToModal", Str::SoloHowToPlay, SoloHowToPhraseList());
+}
+
+std::unique_ptr<Node> BuildTutorialRule() {
+  auto [root, m] = Ui::Screen<TutorialRuleModal>("TutorialRuleModal");
+  Ui::Fill(root.get(), Frame(T().size.tutorialRuleDialog, DialogPadding(), {
+      Header(Str::HowToPlay),
+      Ui::Image("MessageImage", T().color.white).Size(T().size.tutorialRulePicture).Bind(m->messageImage),
+      Ui::Label("Caption", Str::TutorialRuleCaption).Font(T().font.body).Flex().Bind(m->captionLabel),
+      DialogButton("CloseButton", Str::Close, m->closeButton),
+  }));
+  m->JPImage = Resources::LoadSprite("Tutorial/Rule/JP");
+  m->ENImage = Resources::LoadSprite("Tutorial/Rule/EN");
   m->backButton = m->closeButton;
   return std::move(root);
 }
@@ -185,6 +205,8 @@ std::vector<NodeTemplate> All() {
       NodeTemplate("TermsOfServiceModal", &BuildTerms),
       NodeTemplate("FirstMessageModal", &BuildFirstMessage),
       NodeTemplate("RuleModal", &BuildRules),
+      NodeTemplate("SoloModeHowToModal", &BuildSoloHowTo),
+      NodeTemplate("TutorialRuleModal", &BuildTutorialRule),
   };
 }
 

@@ -76,6 +76,17 @@ void ClosableModal::Awake() {
   OnTapClose(background, this);
 }
 
+// --- TutorialRuleModal ----------------------------------------------------------
+
+void TutorialRuleModal::Awake() {
+  if (messageImage) {
+    messageImage->sprite = DeviceInfo::IsJapanese() ? JPImage : ENImage;
+    if (!messageImage->sprite) messageImage->color.a = 0;  // no picture: the caption carries it
+  }
+  OnTapClose(closeButton, this);
+  PlaySoundEffect(Const::SE::AlertModal);
+}
+
 // --- FirstMessageModal ----------------------------------------------------------
 
 void FirstMessageModal::SetValue(std::function<void()> onClose) {

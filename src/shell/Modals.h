@@ -66,6 +66,19 @@ class LicenseModal : public ClosableModal {};
 class PrivacyModal : public ClosableModal {};
 class TermsOfServiceModal : public ClosableModal {};
 
+// The tutorial's rules: a picture in the device language (JPImage or
+// ENImage, from the resources "Tutorial/Rule/JP" and "Tutorial/Rule/EN")
+// with a caption in words under it.
+class TutorialRuleModal : public BaseModal {
+ public:
+  Button* closeButton = nullptr;
+  Image* messageImage = nullptr;
+  std::shared_ptr<const Sprite> JPImage;
+  std::shared_ptr<const Sprite> ENImage;
+  Text* captionLabel = nullptr;
+  void Awake() override;
+};
+
 // A notice shown in the device language (opened by the tutorial). The
 // picture is JPImage or ENImage when those sprites exist; the label shows
 // the same notice as text.

@@ -71,3 +71,6 @@ class RuleModal : public BaseModal {
   void Awake() override;
   void LateUpdate() override;
 };
+
+// The solo challenge's how-to: the same swipeable pages, its own two.
+class SoloModeHowToModal : public RuleModal {};

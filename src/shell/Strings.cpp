@@ -221,6 +221,10 @@ const Phrase TutorialTap{"TAP!", "TAP!"};
 const Phrase TutorialFinished{"チュートリアル終了！\n\nBRICK FIELDの\n世界へようこそ！",
                               "Tutorial complete !\n\nWelcome to BRICK FIELD !"};
 const Phrase ShowAnswer{"答え", "Answer"};
+const Phrase TutorialRuleCaption{
+    "数字は、そのマスを覆うピースの下にある地雷の数。\nすべての数字が合うときだけ置けます。",
+    "A number counts the mines under the piece that covers it.\nA piece goes down only where every number matches."};
+const Phrase SoloHowToPlay{"チャレンジの遊び方", "How the challenge works"};
 
 const Phrase& TutorialPanel(int index) {
   static const std::array<Phrase, 5> panels{{
@@ -234,6 +238,21 @@ const Phrase& TutorialPanel(int index) {
   return index >= 0 && index < static_cast<int>(panels.size()) ? panels[static_cast<std::size_t>(index)] : none;
 }
 }  // namespace Str
+
+const std::vector<RulePagePhrases>& SoloHowToPhraseList() {
+  static const std::vector<RulePagePhrases> pages = {
+      {{"答えを見つけよう", "Find the answers"},
+       {"どのステージにも答えが2つ以上あります。時間制限はありません。\n\n盤面のマスをすべて覆うと答えになります。",
+        "Every stage has at least two answers, and no clock.\n\nCover every cell of the field to find one."}},
+      {{"メダルとポイント", "Medals and points"},
+       {"1つ目の答えで1ポイントと銅メダル、次のステージが開きます。\n\n別の2つ目の答えでさらに9ポイントと金メダル。\n\n"
+        "ステージは毎週変わり、ポイントは週間ランキングに入ります。",
+        "Your first answer earns 1 point and the bronze medal, and opens the next stage.\n\nA second, different "
+        "answer earns 9 more and the gold medal.\n\nThe stages change every week; your points count in the weekly "
+        "ranking."}},
+  };
+  return pages;
+}
 
 const std::vector<RulePagePhrases>& RulePagePhraseList() {
   static const std::vector<RulePagePhrases> pages = {

@@ -59,7 +59,7 @@ extern const Phrase StageSelectTitle, PreviousPage, NextPage, WeeklyRank, Weekly
 extern const Phrase Win, Lose, Versus, ExpParticipation, ExpWinning, ExpWalkOff, ExpNoMistake, ExpPuzzles, ExpTotal,
     ToTitle, PlayAgain, Review, EarnedExp, TapToContinue, LevelShort, Winner, Loser;
 // The tutorial and the review.
-extern const Phrase TutorialOpening, TutorialTap, TutorialFinished, ShowAnswer;
+extern const Phrase TutorialOpening, TutorialTap, TutorialFinished, ShowAnswer, TutorialRuleCaption, SoloHowToPlay;
 // One of the tutorial's five panels (an empty Phrase past the last).
 const Phrase& TutorialPanel(int index);
 }  // namespace Str
@@ -70,3 +70,5 @@ struct RulePagePhrases {
   Phrase body;
 };
 const std::vector<RulePagePhrases>& RulePagePhraseList();
+// The pages of the solo challenge's how-to dialog.
+const std::vector<RulePagePhrases>& SoloHowToPhraseList();

@@ -59,6 +59,8 @@ struct Theme {
     Vec2 pageDialog{960, 1500};
     Vec2 rulesDialog{960, 1400};
     Vec2 rulePage{900, 1000};
+    Vec2 tutorialRuleDialog{900, 1020};
+    Vec2 tutorialRulePicture{760, 420};
     Vec2 spinner{160, 160};
     Vec2 notch{40, 40};
     float dot = 28;
@@ -199,6 +201,7 @@ struct Theme {
     float pageRowHeight = 110;
     Vec2 pageButton{220, 90};
     float answerCell = 100;
+    float answerEdge = 6;  // the piece outlines of a found answer
     Color lockCover{0.15f, 0.16f, 0.2f, 0.6f};
     Color firstMedal = Color::FromRgb(0xE0B040);
     Color secondMedal = Color::FromRgb(0xB8C2CC);

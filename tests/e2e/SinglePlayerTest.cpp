@@ -112,9 +112,9 @@ TEST_F(SinglePlayer, FirstStartPlaysTheTutorialToTheTitleAndTheNextStartSkipsIt)
   const json& texts = states[1]["texts"];
   EXPECT_NE(std::find(texts.begin(), texts.end(), json("Tap a piece to turn it.")), texts.end()) << texts.dump();
   EXPECT_NE(std::find(texts.begin(), texts.end(), json("TAP!")), texts.end()) << texts.dump();
-  // The third puzzle: its rules dialog, and solved by the two three-cell
+  // The third puzzle: the tutorial's own rules picture, and solved by the two three-cell
   // pieces with the six-cell one left in the stock.
-  EXPECT_EQ(states[2]["dialogs"].at(0)["name"], "RuleModal");
+  EXPECT_EQ(states[2]["dialogs"].at(0)["name"], "TutorialRuleModal");
   const json& pieces = states[3]["puzzle"]["pieces"];
   ASSERT_EQ(pieces.size(), 3u) << pieces.dump();
   EXPECT_EQ(pieces[0]["type"], "Piece6_27");

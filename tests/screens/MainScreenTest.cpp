@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "puzzle/UsedBlocks.h"
 #include "screens/main/MainView.h"
 #include "screens/main/RareBotModal.h"
+#include "shell/Const.h"
 #include "shell/ModalManager.h"
 #include "shell/ModalTemplates.h"
 #include "shell/ScreenHelpers.h"
@@ -111,11 +113,14 @@ TEST_F(MainScreenTest, ABotMatchPuzzleFromCountdownToStatusOnTwoBoards) {
     ASSERT_TRUE(RunUntil([] { return !UsedBlocks::OpponentUsedBlocksList.empty(); }, 12));
     Shot("main_" + name + "_opponent_pieces");
 
-    // The bot solves: the player's last chance with the hurry-up cut-in.
+    // The bot solves: the player's last chance with the hurry-up cut-in,
+    // whose sound plays once as it appears.
+    CapturedEffects().clear();
     ASSERT_TRUE(RunUntil([] { return Timer::CurrentTimerMode == Timer::TimerMode::LastChance; }, 30));
     backend.RunSeconds(*engine, 0.4);
     Node* cutIn = view->background_cutin->GetNode()->Parent();
     EXPECT_TRUE(cutIn->ActiveSelf());
+    EXPECT_EQ(std::count(CapturedEffects().begin(), CapturedEffects().end(), Const::SEdictionary.at(Const::SE::CutIn)), 1);
     Shot("main_" + name + "_hurry_up");
 
     // The player solves in time: the clear message, then the status panel.

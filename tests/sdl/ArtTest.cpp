@@ -82,13 +82,13 @@ TEST_F(ArtTest, EveryPathTheGameUsesIsDrawnAndVisible) {
     EXPECT_GT(share, 0.02f) << path;
     EXPECT_LT(share, 0.9f) << path;
   }
-  EXPECT_EQ(GeneratedArt::AllPaths().size(), 33u + 12u + 4u + 88u + 12u);
+  EXPECT_EQ(GeneratedArt::AllPaths().size(), 33u + 12u + 4u + 88u + 12u + 2u);  // + the tutorial's rules picture
 }
 
 TEST_F(ArtTest, UnknownPathsAreNotInvented) {
   for (const char* path : {"Characters/Nobody/basic", "Characters/Amber/angry", "Characters/Amber", "Skin/Mine/Lava",
                            "Skin/Floor/Default", "Medal/medal_5", "Medal/medal_0", "Pieces/Piece7", "UserIcon/icon-1",
-                           "UserIcon/iconX", "UserIcon/icon"})
+                           "UserIcon/iconX", "UserIcon/icon", "Tutorial/Rule/FR", "Tutorial/Rule"})
     EXPECT_EQ(Resources::LoadSprite(path), nullptr) << path;
 }
 

@@ -7,6 +7,7 @@
 #include "content/art/CharacterArt.h"
 #include "content/art/MedalArt.h"
 #include "content/art/PieceArt.h"
+#include "content/art/TutorialArt.h"
 #include "content/art/UserIconArt.h"
 
 namespace GeneratedArt {
@@ -17,6 +18,7 @@ void Register() {
   Resources::RegisterSpriteProvider("Medal/", &MedalArt::FromPath);
   Resources::RegisterSpriteProvider("Pieces/", &PieceArt::FromPath);
   Resources::RegisterSpriteProvider("UserIcon/", &UserIconArt::FromPath);
+  Resources::RegisterSpriteProvider("Tutorial/", &TutorialArt::FromPath);
 }
 
 std::vector<std::string> AllPaths() {
@@ -28,6 +30,7 @@ std::vector<std::string> AllPaths() {
   for (int i = 1; i <= 4; ++i) paths.push_back("Medal/medal_" + std::to_string(i));
   for (int i = 0; i < PieceTypeCount; ++i) paths.push_back("Pieces/" + std::string(PieceTypeName(*PieceTypeFromInt(i))));
   for (int i = 0; i < 12; ++i) paths.push_back("UserIcon/icon" + std::to_string(i));
+  for (const char* language : {"JP", "EN"}) paths.push_back(std::string("Tutorial/Rule/") + language);
   return paths;
 }
 

@@ -6,7 +6,6 @@
 #include "shell/GuideParts.h"
 #include "shell/ModalManager.h"
 #include "shell/Modals.h"
-#include "shell/RuleModal.h"
 #include "shell/SoundEffect.h"
 #include "shell/Strings.h"
 #include "shell/Theme.h"
@@ -54,8 +53,7 @@ std::function<void(const TutorialCue&)> MakeTutorialPresenter(GuideOverlay* over
         if (g) g->ShowArrow(cue.flag);
         break;
       case K::OpenRuleDialog:
-        PlaySoundEffect(Const::SE::AlertModal);
-        ModalManager::Open<RuleModal>();
+        ModalManager::Open<TutorialRuleModal>();  // it plays its own alert
         break;
       case K::OpenClosingDialog:
         if (g) {

@@ -208,6 +208,7 @@ std::unique_ptr<Node> MainView::Build() {
         .Background(theme.color.banner).PassTouches().Active(false).With([](Node* n) {
           auto* hurry = n->Parent()->AddComponent<HurryUpText>();
           hurry->cutInImages = n;
+          n->AddComponent<CutInPlayer>();
           hurry->label = n->Find("Label")->GetComponent<Text>();
         }),
       // The pieces are laid out under the opening countdown: it keeps them still.
@@ -374,8 +375,18 @@ void MainView::Initialize() {
     };
   for (Button* b : {retireButton, retireButtonInLiveScore})
     if (b) b->onClick += [this] { AskSurrender(); };
+  // The rules of what is being played: the challenge's own pages in the
+  // solo mode, the tutorial's picture in the tutorial, else the rules.
   for (Button* b : {soloModeHowToPlayButton, randomMatchHowToPlayButton, howToPlayButtonInLiveScore})
-    if (b) b->onClick += [] { ModalManager::Open<RuleModal>(); };
+    if (b) b->onClick += [] {
+      if (GameMode::IsCurrentGameMode(Mode::SoloPlayMode)) {
+        ModalManager::Open<SoloModeHowToModal>();
+      } else if (GameMode::IsCurrentGameMode(Mode::TutorialMode)) {
+        ModalManager::Open<TutorialRuleModal>();
+      } else {
+        ModalManager::Open<RuleModal>();
+      }
+    };
   if (toStageSelectButton)
     toStageSelectButton->onClick += [this] {
       if (this->solo) this->solo->ReportRetire();

@@ -99,6 +99,10 @@ void TimerGameObject::Update() {
   gauge->fillAmount = std::clamp(Timer::GaugeFillAmount(), 0.0f, 1.0f);
 }
 
+// --- CutInPlayer -----------------------------------------------------------------
+
+void CutInPlayer::PlayOneShot() { PlaySoundEffect(Const::SE::CutIn); }
+
 // --- HurryUpText -----------------------------------------------------------------
 
 void HurryUpText::Update() {
@@ -115,7 +119,7 @@ void HurryUpText::Update() {
   }
   if (d.label && label) label->SetText(*d.label);
   if (d.startCutIn) {
-    PlaySoundEffect(Const::SE::CutIn);
+    // Its sound comes from the CutInPlayer as it appears.
     tick_ = StartSequence(Ticks());
     ticking_ = true;
     if (cutInImages) {

@@ -12,6 +12,13 @@
 #include "engine/Text.h"
 #include "match/Progress.h"
 
+// On the cut-in: its sound plays every time the cut-in appears.
+class CutInPlayer : public Component {
+ public:
+  void OnEnable() override { PlayOneShot(); }
+  void PlayOneShot();
+};
+
 // One cell of the progress table: the puzzle number, or one side's mark.
 class ProgressCell : public Component {
  public:

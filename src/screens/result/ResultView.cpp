@@ -207,16 +207,29 @@ StepSequence ResultAnimationManager::ShowScores() {
     if (s.label) s.label->SetText(Whole(s.value));
     countedLines = static_cast<int>(i) + 1;
   }
-  if (slash) {
-    slash->SetActive(true);
-    slash->SetLocalScale({0.1f, 1});
-    Tweens::Scale(slash, 1.0f, 0.25f).SetEase(Ease::OutQuad).SetLink(slash);
+  if (ResultSlash* s = slash ? slash->GetComponent<ResultSlash>() : nullptr) {
+    s->Play();
+  } else {
+    PlaySoundEffect(Const::SE::BattleResultPopup);
   }
-  PlaySoundEffect(Const::SE::BattleResultPopup);
   PlaySoundEffect(Const::SE::GetScore);
   co_await WaitSeconds(0.5);
   StartUpdateEXPGauge();
 }
+
+void ResultSlash::Play() {
+  Node* n = GetNode();
+  n->SetActive(true);
+  Image* stroke = GetComponent<Image>();
+  if (!stroke) return PlayOneShot();
+  // Drawn from its left end to its right.
+  stroke->type = ImageType::Filled;
+  stroke->fillMethod = FillMethod::Horizontal;
+  stroke->fillAmount = 0;
+  Tweens::Fill(stroke, 1.0f, SweepSeconds).SetEase(Ease::OutQuad).OnComplete([this] { PlayOneShot(); }).SetLink(n);
+}
+
+void ResultSlash::PlayOneShot() { PlaySoundEffect(Const::SE::BattleResultPopup); }
 
 void ResultAnimationManager::StartUpdateEXPGauge() {
   gaugeLevel = updateEXPGaugeParams[0];
@@ -289,7 +302,8 @@ std::unique_ptr<Node> ResultView::Build() {
               Line("WalkOff", Str::ExpWalkOff, a->walk_offWinScore),
               Line("NoMistake", Str::ExpNoMistake, a->noMissScore),
               Line("Puzzles", Str::ExpPuzzles, a->puzzleScore),
-              Ui::Image("Slash", R().winColor).Height(s.row * 2).PassTouches().Active(false).Bind(a->slash),
+              Ui::Image("Slash", R().winColor).Height(s.row * 2).PassTouches().Active(false).Bind(a->slash)
+                  .With([](Node* n) { n->AddComponent<ResultSlash>(); }),
               Line("Total", Str::ExpTotal, a->totalScore),
           }).Height(R().lineHeight * 6 + s.row * 2).Background(R().panel),
           Ui::Spacer(s.section),

@@ -37,6 +37,17 @@ class Image;
 class Node;
 class Text;
 
+// The slash drawn across the score page under the last line: it sweeps in
+// from the left, and its sound plays the moment it lands.
+class ResultSlash : public Component {
+ public:
+  static constexpr float SweepSeconds = 0.25f;
+  // Shows the slash and starts the sweep.
+  void Play();
+  // The landing's sound (BattleResultPopup).
+  void PlayOneShot();
+};
+
 class ResultAnimationManager : public Component {
  public:
   struct Score {

@@ -204,7 +204,7 @@ void StageSelectView::Initialize() {
   if (howToplayButton)
     howToplayButton->onClick += [] {
       PlaySoundEffect(Const::SE::ClickButton);
-      ModalManager::Open<RuleModal>();
+      ModalManager::Open<SoloModeHowToModal>();
     };
   if (toNextDivisionButton)
     toNextDivisionButton->onClick += [this] {
@@ -413,12 +413,18 @@ void SoloModeAnswerModal::Draw() {
   shownCells = 0;
   for (Image* c : cells)
     if (c) c->GetNode()->SetActive(false);
+  for (Image* o : outlines)
+    if (o) o->GetNode()->SetActive(false);
   const SoloModeStageRecord* record = SoloRecords::Progress().RecordOf(SoloPlayDataBase::TriedLevel);
   const auto& puzzle = PuzzleData::CurrentPuzzleData;
   if (!record || !puzzle || !puzzle->PanelTypeTable || !puzzle->BombDistributionTable) return;
   const IntTable map = record->GetAnswerMap(currentAnswerIndex);
   const int rows = std::min(puzzle->RowCount, NetColCount), cols = std::min(puzzle->ColCount, NetColCount);
   const int left = (NetColCount - cols) / 2;
+  auto isPlayable = [&](int r, int c) { return r >= 0 && r < rows && c >= 0 && c < cols && (*puzzle->PanelTypeTable)(r, c); };
+  auto pieceAt = [&](int r, int c) { return isPlayable(r, c) && map.Contains(c, r) ? map(c, r) : -1; };
+  // A side is drawn where the piece ends: the field's border or another piece.
+  auto ends = [&](int r, int c, int dr, int dc) { return !isPlayable(r + dr, c + dc) || pieceAt(r + dr, c + dc) != pieceAt(r, c); };
   for (int r = 0; r < rows; ++r) {
     for (int net = 0; net < NetColCount; ++net) {
       const auto k = static_cast<std::size_t>(r * NetColCount + net);
@@ -433,8 +439,21 @@ void SoloModeAnswerModal::Draw() {
         continue;
       }
       ++shownCells;
-      const int piece = map.Contains(c, r) ? map(c, r) : -1;
+      const int piece = pieceAt(r, c);
       cell->color = piece >= 0 ? Colors::GetPieceColor(piece) : T().color.muted;
+      // Where two pieces meet beside a cell that continues above (below),
+      // the corner mark closes the gap between the two sides' strips.
+      const bool shown[OutlineParts] = {
+          ends(r, c, -1, 0), ends(r, c, 1, 0), ends(r, c, 0, -1), ends(r, c, 0, 1),
+          r > 0 && c < cols - 1 && isPlayable(r - 1, c) && pieceAt(r, c + 1) != piece,
+          r > 0 && c > 0 && isPlayable(r - 1, c) && pieceAt(r, c - 1) != piece,
+          r < rows - 1 && c < cols - 1 && isPlayable(r + 1, c) && pieceAt(r, c + 1) != piece,
+          r < rows - 1 && c > 0 && isPlayable(r + 1, c) && pieceAt(r, c - 1) != piece,
+      };
+      for (int part = 0; part < OutlineParts; ++part) {
+        const auto o = k * OutlineParts + static_cast<std::size_t>(part);
+        if (o < outlines.size() && outlines[o]) outlines[o]->GetNode()->SetActive(shown[part]);
+      }
       const int value = (*puzzle->BombDistributionTable)(r, c);
       numbers[k]->SetText(value <= 0 ? "●" : std::to_string(value));
     }
@@ -452,12 +471,27 @@ std::unique_ptr<Node> BuildAnswerModal() {
   const int n = SoloModeAnswerModal::NetColCount;
   m->cells.assign(static_cast<std::size_t>(n * n), nullptr);
   m->numbers.assign(static_cast<std::size_t>(n * n), nullptr);
-  for (int i = 0; i < n * n; ++i)
-    cells.push_back(Ui::Stack("Cell" + std::to_string(i), {
+  m->outlines.assign(static_cast<std::size_t>(n * n * SoloModeAnswerModal::OutlineParts), nullptr);
+  const float edge = S().answerEdge;
+  // The outline's parts in SoloModeAnswerModal::Outline order.
+  const std::pair<Ui::Anchor, Vec2> parts[] = {
+      {Ui::Anchor::Top, {cell, edge}},       {Ui::Anchor::Bottom, {cell, edge}},
+      {Ui::Anchor::Left, {edge, cell}},      {Ui::Anchor::Right, {edge, cell}},
+      {Ui::Anchor::TopRight, {edge, edge}},  {Ui::Anchor::TopLeft, {edge, edge}},
+      {Ui::Anchor::BottomRight, {edge, edge}}, {Ui::Anchor::BottomLeft, {edge, edge}},
+  };
+  for (int i = 0; i < n * n; ++i) {
+    std::vector<Ui::Element> layers{
         Ui::Image("Piece", theme.color.clear).PassTouches().Bind(m->cells[static_cast<std::size_t>(i)]),
         Ui::Label("Number", "").Font(theme.font.body).TextColor(theme.color.ink)
             .Bind(m->numbers[static_cast<std::size_t>(i)]),
-    }).PassTouches());
+    };
+    for (int p = 0; p < SoloModeAnswerModal::OutlineParts; ++p)
+      layers.push_back(Ui::Image("Outline" + std::to_string(p), theme.color.ink).Size(parts[p].second)
+                           .Place(parts[p].first).PassTouches().Active(false)
+                           .Bind(m->outlines[static_cast<std::size_t>(i * SoloModeAnswerModal::OutlineParts + p)]));
+    cells.push_back(Ui::Stack("Cell" + std::to_string(i), std::move(layers)).PassTouches());
+  }
   Ui::Fill(root.get(), Ui::Stack("", {
       Ui::Image("Background", theme.color.dim),
       Ui::Column("Body", {

@@ -147,6 +147,9 @@ class SoloModeAnswerModal : public BaseModal {
   Node* Field = nullptr;
   std::vector<Image*> cells;  // row-major, NetColCount to a row
   std::vector<Text*> numbers;
+  // Per cell, the piece outline's parts in Outline order.
+  enum Outline { Top, Bottom, LeftSide, RightSide, UpperRight, UpperLeft, LowerRight, LowerLeft, OutlineParts };
+  std::vector<Image*> outlines;  // cell * OutlineParts + part
   // Cells shown: the puzzle's rows, its columns centred.
   int shownCells = 0;
 

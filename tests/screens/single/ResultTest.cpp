@@ -113,6 +113,23 @@ TEST_F(ResultTest, LinesCountUpToTheirValues) {
   EXPECT_EQ(Played(Const::SE::BattleResultPopup), 1);
 }
 
+TEST_F(ResultTest, TheSlashSweepsInUnderTheLinesAndSoundsAsItLands) {
+  ResultView* v = OpenResult(1, 0, EXP::CalculateTotalEXP());
+  ResultAnimationManager* a = v->animation;
+  TapScreen();
+  ASSERT_TRUE(RunUntil([&] { return a->countedLines == 6; }, 5));
+  CapturedEffects().clear();
+  ASSERT_TRUE(RunUntil([&] { return a->slash->ActiveSelf(); }, 1));
+  auto* stroke = a->slash->GetComponent<Image>();
+  ASSERT_TRUE(stroke);
+  EXPECT_EQ(stroke->type, ImageType::Filled);
+  EXPECT_LT(stroke->fillAmount, 1.0f);  // still being drawn
+  EXPECT_EQ(Played(Const::SE::BattleResultPopup), 0);
+  Seconds(ResultSlash::SweepSeconds + 0.05);
+  EXPECT_FLOAT_EQ(stroke->fillAmount, 1.0f);
+  EXPECT_EQ(Played(Const::SE::BattleResultPopup), 1);
+}
+
 TEST_F(ResultTest, GaugeFillsAndLevelsUpWithTheSound) {
   // 60 EXP left to level 2, 100 earned.
   ResultView* v = OpenResult(1, 10, 100);

@@ -151,6 +151,12 @@ struct SingleFixture : ::testing::Test {
 
   void Frames(int n) { backend.RunFrames(*engine, n); }
   void Seconds(double s) { backend.RunSeconds(*engine, s); }
+  // Frames until `done` holds, for at most `seconds` of game time.
+  template <typename F>
+  bool RunUntil(F done, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) Frames(1);
+    return done();
+  }
   // A real tap on the button's centre, then a few frames.
   void Tap(Button* b) {
     ASSERT_NE(b, nullptr);

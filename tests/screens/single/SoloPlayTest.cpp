@@ -164,8 +164,24 @@ TEST_F(SoloPlayTest, MedalOpensTheFoundAnswer) {
         const int left = (SoloModeAnswerModal::NetColCount - p.ColCount) / 2;
         const auto k = static_cast<std::size_t>(r * SoloModeAnswerModal::NetColCount + c + left);
         EXPECT_EQ(answer->cells[k]->color, Colors::GetPieceColor(found(c, r)));
+        // Each side is outlined exactly where its piece ends.
+        auto ends = [&](int dr, int dc) {
+          const int rr = r + dr, cc = c + dc;
+          return rr < 0 || cc < 0 || rr >= p.RowCount || cc >= p.ColCount || !(*p.PanelTypeTable)(rr, cc) ||
+                 found(cc, rr) != found(c, r);
+        };
+        const bool sides[] = {ends(-1, 0), ends(1, 0), ends(0, -1), ends(0, 1)};
+        for (int side = 0; side < 4; ++side)
+          EXPECT_EQ(answer->outlines[k * SoloModeAnswerModal::OutlineParts + side]->GetNode()->ActiveSelf(), sides[side])
+              << r << "," << c << " side " << side;
       }
   EXPECT_EQ(answer->shownCells, playable);
+  // Inner sides between two pieces are there too, not only the border.
+  int inner = 0;
+  for (int r = 0; r < p.RowCount; ++r)
+    for (int c = 0; c + 1 < p.ColCount; ++c)
+      if ((*p.PanelTypeTable)(r, c) && (*p.PanelTypeTable)(r, c + 1) && found(c, r) != found(c + 1, r)) ++inner;
+  EXPECT_GT(inner, 0);
   ASSERT_TRUE(RenderToPng(nullptr, 540, 960, (ShotDir() / "solo_answer.png").string()));
   Tap(answer->closeButton);
   Seconds(0.5);

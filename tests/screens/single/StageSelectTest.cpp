@@ -245,7 +245,11 @@ TEST_F(StageSelectTest, BackAndHowToPlay) {
   AnswerRanking(40);
   CapturedEffects().clear();
   Tap(v->howToplayButton);
-  EXPECT_TRUE(ModalManager::IsModalOpened<RuleModal>());
+  // The challenge's own two pages, not the match rules.
+  auto* howTo = Top<SoloModeHowToModal>();
+  ASSERT_TRUE(howTo);
+  EXPECT_EQ(howTo->pages.size(), SoloHowToPhraseList().size());
+  EXPECT_EQ(howTo->pages.size(), 2u);
   EXPECT_EQ(Played(Const::SE::ClickButton), 1);
   // The back action closes the dialog first, then leaves for the title.
   EXPECT_TRUE(ViewManager::Back());

@@ -148,7 +148,14 @@ TEST_F(TutorialTest, OnTheGuideOverlayWithItsArrowAndDialogs) {
   SolveCurrent();
   Seconds(1.6);
   EXPECT_FALSE(guide->ArrowShown());
-  EXPECT_TRUE(ModalManager::IsModalOpened<RuleModal>());
+  // The tutorial's own rules: its picture in the device language, and the
+  // caption saying it in words.
+  auto* rules = Top<TutorialRuleModal>();
+  ASSERT_TRUE(rules);
+  EXPECT_FALSE(ModalManager::IsModalOpened<RuleModal>());
+  ASSERT_TRUE(rules->messageImage);
+  EXPECT_EQ(rules->messageImage->sprite, rules->ENImage);
+  EXPECT_EQ(rules->captionLabel->GetText(), Str::TutorialRuleCaption.Get());
   ModalManager::CloseAll();
   Seconds(0.5);
   for (int i = 2; i < 5; ++i) {
