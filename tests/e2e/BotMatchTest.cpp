@@ -2,8 +2,14 @@
 // puzzle played with real drags (`solve`), the match finished by the game's
 // own rules, and the record checked as the service stored it (a second run
 // of the client fetches it afresh).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "Scenario.h"
 
@@ -162,6 +168,94 @@ TEST_F(BotMatch, SurrenderWhileLeadingCountsALossForTheRatingToo) {
   EXPECT_EQ(record["exp"], first["record"]["exp"]);  // no experience for a surrender
   EXPECT_LT(record["rating"]["rating"].get<int>(), ratingBefore);  // a loss, although leading when giving up
   EXPECT_EQ(StoredRecord(2), record);
+}
+
+TEST_F(BotMatch, ABotThatCannotSolveIsNotClearedByALastChanceThatRunsPastSixtySeconds) {
+  StartServer();
+  // The player solves in the puzzle's last seconds: the last chance then
+  // runs to about 63 s, past the nominal second of a bot without a solve.
+  json state = Play("tap \"Bot veryWeek\"\nuntil-view Main\nuntil-state /match/interval false 30\nwait 56.5\nsolve\n"
+                    "until-state /match/myProgress/0 Clear 5\n"
+                    "until-state /match/opponentProgress/0 NotClear 10\nstate\n",
+                    7);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["match"]["opponentProgress"].at(0), "NotClear");
+}
+
+TEST_F(BotMatch, ASurrenderAskedAsTheMatchIsDecidedLeavesTheResultToTheResultScreen) {
+  StartServer();
+  // The player never solves; the bot wins the third puzzle at 18-20 s and
+  // the player's last chance ends 5 s later: 0-3, decided. The surrender
+  // question is open when that happens.
+  json state = Play("tap \"Bot insane\"\nuntil-view Main\n"
+                    "until-state /match/puzzleIndex 2 200\nuntil-state /match/interval false 30\n"
+                    "until-state /match/opponentProgress/2 Clear 30\n"
+                    "tap Surrender\nuntil Cancel 5\nstate\n"
+                    "until-state /match/decided true 20\nuntil-view Result 30\n"
+                    "until-state /record/stats/matchCount 1 20\nwait 1\nstate\n",
+                    7);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["view"], "Result");
+  EXPECT_EQ(state["dialogs"], json::array());
+  const json& record = state["record"];
+  EXPECT_EQ(record["stats"]["matchCount"], 1);
+  EXPECT_EQ(record["stats"]["loseCount"], 1);
+  EXPECT_EQ(record["rating"]["rating"], 1484);  // moved once
+  EXPECT_EQ(StoredRecord(1), record);
+}
+
+TEST_F(BotMatch, ASurrenderSentWhileTheServiceIsAwayIsStoredAtTheNextStart) {
+  StartServer();
+  const unsigned short port = ServerPort();
+  // The client reads its script from a pipe, so that the service can be
+  // stopped between two of its lines.
+  const auto pipe = Folder() / "script.fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Held open for writing (read and write, so this open does not wait for a
+  // reader) before the client opens it to read.
+  const int feed = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  auto send = [feed](const std::string& lines) {
+    ASSERT_EQ(::write(feed, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  };
+  test::ProcessOptions p;
+  p.args = {e2e::ClientBinary(), "--headless", "--data-dir", ClientData().string(), "--config", ClientConfig().string(),
+            "--script", "-", "--seed", "7", "--language", "en"};
+  p.setEnv = ClientEnvironment();
+  p.unsetEnv = {"BRICKFIELD_CLIENT_CONFIG", "BF_FONT"};
+  p.stdinFile = pipe;
+  p.stdoutFile = Folder() / "piped.out";
+  p.stderrFile = Folder() / "piped.err";
+  test::ChildProcess client(p);
+  send("until-state /record/level 1 20\nuntil-state /dialogs []\ntap \"Bot strong\"\nuntil-view Main\n"
+       "until-state /match/interval false 30\nstate\n");
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && test::ReadFile(p.stdoutFile).find("\"state\"") == std::string::npos)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopServer();
+  // Surrendered with no service: the update fails and asks to try again;
+  // the app is closed there.
+  send("key escape\nuntil Cancel 5\ntap Surrender\nuntil-view ShellView 30\nuntil Error 30\nstate\nquit\n");
+  ::close(feed);
+  ASSERT_EQ(client.Wait(std::chrono::seconds(120)), 0) << test::ReadFile(p.stdoutFile) << test::ReadFile(p.stderrFile);
+
+  // The same service again: the next start finds the loss it lacks and sends it.
+  test::ServerOptions o;
+  o.binary = e2e::ServerBinary();
+  o.folder = Folder() / "server";
+  o.appProofKey = kKey;
+  o.port = port;
+  test::ServerProcess again(o);
+  ASSERT_EQ(again.WaitForPort(), port) << again.Output();
+  auto run = RunScript("until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\nstate\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const json record = run.Last("state")["state"]["record"];
+  EXPECT_EQ(record["stats"]["loseCount"], 1);
+  EXPECT_EQ(record["exp"], 0);
+  // What the service holds now, afresh: the surrender is stored, once.
+  auto check = RunScript("until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\nstate\n");
+  ASSERT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.Last("state")["state"]["record"]["stats"]["matchCount"], 1);
 }
 
 }  // namespace
