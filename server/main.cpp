@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
                         pool.Descriptors();
   std::size_t budget = descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2;
   server::RelayOptions relayOptions = config.relay;
+  relayOptions.trustedProxies = config.trustedProxies;
   server::ListenerOptions listenerOptions;
   listenerOptions.bodyLimit = config.bodyLimit;
   listenerOptions.headerLimit = config.headerLimit;

@@ -79,7 +79,8 @@ const char* kUsage =
     "  --server PATH        brickfield-server to start (default: the one of this build)\n"
     "  --threads T          its threads (default 4)\n"
     "  --connect HOST:PORT  drive a server started elsewhere (loopback only; it must allow this many\n"
-    "                       connections from one address: max_connections_per_address 0)\n"
+    "                       connections from one address: max_connections_per_address 0 and\n"
+    "                       relay_max_clients_per_address 0)\n"
     "  --pid PID            with --connect: the server process, for its memory and CPU time\n"
     "  --lobby NAME         the application version to meet in (default: Production-<relay_matching>\n"
     "                       of the server's version record, as the game does)\n"
@@ -392,7 +393,12 @@ class Player {
     phase_ = Phase::Lobby;
     if (role_ == Role::Random) {
       phase_ = Phase::Joining;
-      SendOp({{"op", "joinRandom"}, {"expect", {{MatchingCategory::MatchingKey, band_}}}, {"maxPlayers", RoomManager::maxPlayer}});
+      // Joined or made in one step, as the client asks (a relay that cannot
+      // make it answers "no room fits" and the room is created next).
+      SendOp({{"op", "joinRandom"},
+              {"expect", {{MatchingCategory::MatchingKey, band_}}},
+              {"maxPlayers", RoomManager::maxPlayer},
+              {"create", true}});
     } else if (role_ == Role::FriendHost) {
       CreateFriendRoom();
     } else if (!number_.empty()) {
@@ -410,10 +416,8 @@ class Player {
   }
   void CreateFriendRoom() {
     phase_ = Phase::Joining;
-    std::uniform_int_distribution<int> digit(0, 9);
-    std::int64_t utc = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
-    number_ = RoomManager::FriendRoomNumber(utc, [this, &digit] { return digit(d_.rng); });
+    std::uniform_int_distribution<std::uint32_t> word;
+    number_ = RoomManager::FriendRoomNumber([this, &word] { return word(d_.rng); });
     SendOp({{"op", "create"}, {"name", number_}, {"maxPlayers", RoomManager::maxPlayer}, {"visible", false}});
   }
   void JoinFriend() {
@@ -794,7 +798,7 @@ Server StartServer(const std::string& binary, int threads) {
   s.dir = made;
   {
     std::ofstream(s.dir / "server.json") << "{\"port\": 0, \"threads\": " << threads
-                                         << ", \"log_requests\": false, \"max_connections_per_address\": 0}";
+                                         << ", \"log_requests\": false, \"max_connections_per_address\": 0, \"relay_max_clients_per_address\": 0}";
   }
   auto output = s.dir / "server.txt";
   s.pid = fork();

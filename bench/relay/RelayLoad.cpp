@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
     server::RelayOptions options;
     options.maxMessagesPerSecond = 1000000;  // full speed is the point here
     options.maxClients = kMaxClients + 10;
+    options.maxClientsPerAddress = 0;  // every load client comes from this machine
     relay = benchrelay::ForkRelay(threads, options, childSeconds);
   }
   benchrelay::ForkedServer echo;

@@ -166,8 +166,12 @@ int main(int argc, char** argv) {
   threads = std::clamp(threads, 1, 8);
   int limit = quietS + floodS + afterS + 120;
   alarm(limit);
-  // Default limits: the floods are meant to meet them.
-  benchrelay::ForkedServer relay = benchrelay::ForkRelay(threads, server::RelayOptions{}, limit);
+  // Default limits: the floods are meant to meet them. All of them come from
+  // this machine, so the cap per address (which would stop most of a flood
+  // from one address at once) is off: the relay itself is what is loaded.
+  server::RelayOptions options;
+  options.maxClientsPerAddress = 0;
+  benchrelay::ForkedServer relay = benchrelay::ForkRelay(threads, options, limit);
   std::printf("relay soak: quiet %d s, flood %d s, after %d s; %d idle sockets, %d waiting rooms, %d server threads\n",
               quietS, floodS, afterS, idle, rooms, threads);
   std::fflush(stdout);

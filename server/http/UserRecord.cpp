@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+
+#include "protocol/TextRules.h"
 
 namespace server {
 
@@ -10,30 +13,13 @@ namespace {
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
-// Characters that must not reach other players' screens: C0 and C1
-// controls, DEL, the line and paragraph separators, and the bidirectional
-// embeddings, overrides and isolates (which would turn the text around them).
-bool Forbidden(std::uint32_t cp) {
-  return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202a && cp <= 0x202e) ||
-         (cp >= 0x2066 && cp <= 0x2069);
-}
-
-// Number of code points; RecordError for forbidden characters. The JSON
-// reader has already refused malformed UTF-8.
+// Number of code points; RecordError for characters that must not reach
+// other players' screens (the rule every client applies to what it shows).
+// The JSON reader has already refused malformed UTF-8.
 std::size_t CountCharacters(const std::string& text, const std::string& field) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-    std::uint32_t cp = length == 1 ? c : length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    }
-    if (Forbidden(cp)) throw RecordError(field + " contains a control character");
-    ++count;
-    i += length;
-  }
-  return count;
+  std::optional<std::size_t> count = TextRules::CountShownCharacters(text);
+  if (!count) throw RecordError(field + " contains a control character");
+  return *count;
 }
 
 const Json& Member(const Json& obj, const char* key, const std::string& path) {

@@ -13,6 +13,7 @@
 #include "server/http/Crypto.h"
 #include "server/http/Terms.h"
 #include "server/net/LoopThread.h"
+#include "server/net/ClientAddress.h"
 
 namespace server {
 
@@ -245,18 +246,7 @@ std::chrono::system_clock::time_point WebService::Now() const {
 }
 
 std::string WebService::ClientAddress(const Request& request, const tcp::endpoint& remote) const {
-  std::string peer = remote.address().to_string();
-  const auto& proxies = options_.trustedProxies;
-  if (std::find(proxies.begin(), proxies.end(), peer) == proxies.end()) return peer;
-  std::string forwarded = Header(request, "X-Forwarded-For");
-  // The proxy appends the address it saw; earlier entries come from the client.
-  auto comma = forwarded.rfind(',');
-  std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
-  last.erase(0, last.find_first_not_of(' '));
-  last.erase(last.find_last_not_of(' ') + 1);
-  beast::error_code ec;
-  auto address = asio::ip::make_address(last, ec);
-  return ec ? peer : address.to_string();
+  return ClientAddressOf(request, remote, options_.trustedProxies);
 }
 
 void WebService::HandleAsync(const Request& request, const tcp::endpoint& remote, Reply reply) {

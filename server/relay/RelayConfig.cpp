@@ -30,6 +30,9 @@ const Key kKeys[] = {
     {"relay_max_message_bytes", 1024, 16 * kMiB, SetField<&RelayOptions::maxMessageBytes>},
     {"relay_max_messages_per_second", 1, 1e7, SetField<&RelayOptions::maxMessagesPerSecond>},
     {"relay_max_clients", 1, 1e7, SetField<&RelayOptions::maxClients>},
+    {"relay_max_clients_per_address", 0, 1e7, SetField<&RelayOptions::maxClientsPerAddress>},
+    {"relay_max_failed_joins_per_connection", 1, 1e6, SetField<&RelayOptions::maxFailedJoinsPerConnection>},
+    {"relay_max_failed_joins_per_address", 1, 1e7, SetField<&RelayOptions::maxFailedJoinsPerAddress>},
     {"relay_max_rooms", 1, 1e7, SetField<&RelayOptions::maxRooms>},
     {"relay_max_players_per_room", 1, 1000, SetField<&RelayOptions::maxPlayersPerRoom>},
     {"relay_max_properties", 0, 1000, SetField<&RelayOptions::maxProperties>},
@@ -47,6 +50,7 @@ const Key kKeys[] = {
     {"relay_max_keep_alive_ms", 0, 3600e3, SetField<&RelayOptions::maxKeepAlive>},
     {"relay_handshake_timeout_ms", 10, 3600e3, SetField<&RelayOptions::handshakeTimeout>},
     {"relay_connect_timeout_ms", 10, 3600e3, SetField<&RelayOptions::connectTimeout>},
+    {"relay_room_join_timeout_ms", 10, 24 * 3600e3, SetField<&RelayOptions::roomJoinTimeout>},
 };
 
 }  // namespace

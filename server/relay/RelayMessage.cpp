@@ -8,6 +8,10 @@ namespace server {
 
 namespace {
 
+// Bytes of a ping's echo as JSON text.
+constexpr std::size_t kMaxPingEcho = 64;
+
+
 using Json = nlohmann::json;
 
 const Json* Field(const Json& msg, const char* key) {
@@ -255,7 +259,12 @@ RelayDecoded DecodeRelayMessage(std::string_view text, const RelayOptions& optio
     case RelayOp::Unknown:
       return refuse(RelayCode::BadRequest, "unknown operation");
     case RelayOp::Ping:
-      if (const Json* c = Field(msg, "c")) r.echo = *c;
+      if (const Json* c = Field(msg, "c")) {
+        // The echo comes back in the pong: a client's own clock reading, a
+        // few bytes; anything large would make the relay write for it.
+        if (DumpJson(*c).size() > kMaxPingEcho) return refuse(RelayCode::LimitExceeded, "\"c\" is too long to echo");
+        r.echo = *c;
+      }
       break;
     case RelayOp::Resume:
     case RelayOp::Leave:

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace server {
 
@@ -15,6 +17,14 @@ struct RelayOptions {
   std::size_t maxMessageBytes = 64 * 1024;
   int maxMessagesPerSecond = 120;           // beyond: refused with an error; beyond twice: closed (1008)
   std::size_t maxClients = 20000;           // further upgrades are closed at once (1013); see EffectiveMaxClients
+  // Relay sessions from one address (0: no cap): enough for the players of
+  // a household or a school behind one NAT, far from the whole relay.
+  std::size_t maxClientsPerAddress = 128;
+  // Joins by name that find no room, per connection and per address, in any
+  // minute: beyond, joins are refused (32751) until the minute has passed,
+  // so that an eight-digit room number cannot be found by trying them.
+  int maxFailedJoinsPerConnection = 10;
+  int maxFailedJoinsPerAddress = 30;
   std::size_t maxRooms = 10000;             // creating more fails with ServerFull
   int maxPlayersPerRoom = 16;               // also the room size when a client asks for 0
   std::size_t maxProperties = 32;           // custom properties per room
@@ -36,6 +46,12 @@ struct RelayOptions {
   std::chrono::milliseconds maxKeepAlive{60000};  // cap on a client's background keep-alive
   std::chrono::milliseconds handshakeTimeout{10000};
   std::chrono::milliseconds connectTimeout{10000};  // WebSocket open without a "connect": closed
+  // Connected but in no room for this long (since "connect" or the last
+  // room): closed, so that idle sockets cannot hold the relay.
+  std::chrono::milliseconds roomJoinTimeout{60000};
+  // Whose X-Forwarded-For names the client (the web service's trusted
+  // proxies); everyone else is known by the socket's peer address.
+  std::vector<std::string> trustedProxies;
   std::int32_t clockStart = 0;  // server clock value at start (tests move it near the wrap)
 };
 

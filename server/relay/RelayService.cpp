@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "online/relay/RelayWire.h"
+#include "server/net/ClientAddress.h"
 #include "server/relay/RelaySession.h"
 
 namespace server {
@@ -98,6 +99,10 @@ RelayService::RelayService(RelayOptions options) : options_(options), clock_(opt
 void RelayService::Log(const std::string& line) const { std::cerr << ("relay: " + line + "\n") << std::flush; }
 
 void RelayService::Accept(beast::tcp_stream stream, Request request) {
+  beast::error_code peerError;
+  const tcp::endpoint peer = stream.socket().remote_endpoint(peerError);
+  if (peerError) return;
+  std::string address = ClientAddressOf(request, peer, options_.trustedProxies);
   if (!contexts_.empty()) {
     // The descriptor moves to the chosen io_context's reactor.
     asio::io_context& target = *contexts_[nextContext_++ % contexts_.size()];
@@ -113,10 +118,11 @@ void RelayService::Accept(beast::tcp_stream stream, Request request) {
       ::close(fd);
       return;
     }
-    std::make_shared<RelaySession>(shared_from_this(), beast::tcp_stream(std::move(moved)))->Start(std::move(request));
+    std::make_shared<RelaySession>(shared_from_this(), beast::tcp_stream(std::move(moved)), std::move(address))
+        ->Start(std::move(request));
     return;
   }
-  std::make_shared<RelaySession>(shared_from_this(), std::move(stream))->Start(std::move(request));
+  std::make_shared<RelaySession>(shared_from_this(), std::move(stream), std::move(address))->Start(std::move(request));
 }
 
 void RelayService::SpreadOver(std::vector<asio::io_context*> contexts) {
@@ -131,7 +137,7 @@ void RelayService::SpreadOver(std::vector<asio::io_context*> contexts) {
 }
 
 std::chrono::milliseconds RelayService::SweepPeriod() const {
-  auto shortest = std::min({options_.pingInterval, options_.dropTimeout, options_.connectTimeout});
+  auto shortest = std::min({options_.pingInterval, options_.dropTimeout, options_.connectTimeout, options_.roomJoinTimeout});
   return std::clamp(shortest / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
 }
 
@@ -199,10 +205,23 @@ std::size_t RelayService::RoomCount() const {
 
 std::size_t RelayService::ClientCount() const { return clientCount_.load(); }
 
-bool RelayService::Admit() {
+bool RelayService::Admit(const std::string& address) {
+  if (options_.maxClientsPerAddress > 0) {
+    std::lock_guard lock(addressMutex_);
+    std::size_t& mine = perAddress_[address];
+    if (mine >= options_.maxClientsPerAddress) {
+      if (mine == 0) perAddress_.erase(address);
+      return false;
+    }
+    ++mine;
+  }
   std::size_t n = clientCount_.load();
   while (n < options_.maxClients) {
     if (clientCount_.compare_exchange_weak(n, n + 1)) return true;
+  }
+  if (options_.maxClientsPerAddress > 0) {
+    std::lock_guard lock(addressMutex_);
+    if (auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
   }
   // Once, then at most every ten seconds, with the refusals in between.
   std::size_t refused = ++refusedFull_;
@@ -214,9 +233,51 @@ bool RelayService::Admit() {
   return false;
 }
 
-void RelayService::Release() {
+void RelayService::Release(const std::string& address) {
+  if (options_.maxClientsPerAddress > 0) {
+    std::lock_guard lock(addressMutex_);
+    if (auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+  }
   --clientCount_;
   MaybeTrim();
+}
+
+std::size_t RelayService::ClientsFrom(const std::string& address) const {
+  std::lock_guard lock(addressMutex_);
+  auto it = perAddress_.find(address);
+  return it == perAddress_.end() ? 0 : it->second;
+}
+
+bool RelayService::MayJoinByName(const std::shared_ptr<RelaySession>& s) {
+  const std::int64_t now = SteadyMs();
+  if (now - s->failedJoinsSinceMs >= 60000) {
+    s->failedJoinsSinceMs = now;
+    s->failedJoins = 0;
+  }
+  if (s->failedJoins >= options_.maxFailedJoinsPerConnection) return false;
+  std::lock_guard lock(addressMutex_);
+  auto it = failedJoins_.find(s->address);
+  if (it == failedJoins_.end()) return true;
+  if (now - it->second.since >= 60000) {
+    failedJoins_.erase(it);
+    return true;
+  }
+  return it->second.count < options_.maxFailedJoinsPerAddress;
+}
+
+void RelayService::CountFailedJoin(const std::shared_ptr<RelaySession>& s) {
+  ++s->failedJoins;
+  const std::int64_t now = SteadyMs();
+  std::lock_guard lock(addressMutex_);
+  // Windows of a minute that ended are forgotten as they are met; the map
+  // holds at most the addresses that failed within the last minute or so.
+  if (failedJoins_.size() > 100000) {
+    for (auto it = failedJoins_.begin(); it != failedJoins_.end();)
+      it = now - it->second.since >= 60000 ? failedJoins_.erase(it) : std::next(it);
+  }
+  FailedJoins& f = failedJoins_[s->address];
+  if (now - f.since >= 60000) f = FailedJoins{now, 0};
+  ++f.count;
 }
 
 void RelayService::MaybeTrim() {
@@ -290,6 +351,7 @@ void RelayService::Handle(const std::shared_ptr<RelaySession>& s, std::string_vi
   RelayDecoded d = DecodeRelayMessage(text, options_);
   const RelayRequest& r = d.request;
   if (r.op == RelayOp::Ping) {
+    if (!d.ok) return Error(s, "ping", d.code, d.message);
     // The clock estimate wants the shortest path. Written as the JSON
     // library writes it (keys in order), without building a document when
     // the echo is an integer, as the reference client's is.
@@ -339,6 +401,7 @@ void RelayService::Handle(const std::shared_ptr<RelaySession>& s, std::string_vi
 void RelayService::OnConnect(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
   s->appVersion = r.text;
   s->keepAlive = std::chrono::milliseconds(r.keepAlive.value_or(0));
+  s->SetInRoom(false);  // the time to join a room runs from here
   s->connected = true;
   Reply(s, Json{{"op", "connected"},
                 {"keepAlive", r.keepAlive.value_or(0)},
@@ -383,6 +446,7 @@ void RelayService::OnCreate(const std::shared_ptr<RelaySession>& s, const RelayR
 
 void RelayService::OnJoin(const std::shared_ptr<RelaySession>& s, const RelayRequest& r) {
   if (s->room) return Error(s, "join", RelayCode::NotAllowed, "already in a room");
+  if (!MayJoinByName(s)) return Error(s, "join", RelayCode::RateLimited, "too many joins of rooms that do not exist");
   std::shared_ptr<RelayRoom> room;
   {
     std::lock_guard lock(directoryMutex_);
@@ -390,7 +454,10 @@ void RelayService::OnJoin(const std::shared_ptr<RelaySession>& s, const RelayReq
       if (auto it = lobby->second.rooms.find(r.text); it != lobby->second.rooms.end()) room = it->second;
     }
   }
-  if (!room) return Error(s, "join", RelayCode::RoomNotFound, "room not found");
+  if (!room) {
+    CountFailedJoin(s);
+    return Error(s, "join", RelayCode::RoomNotFound, "room not found");
+  }
   std::lock_guard roomLock(room->mutex);
   if (room->removed) return Error(s, "join", RelayCode::RoomNotFound, "room not found");
   if (!room->open) return Error(s, "join", RelayCode::RoomClosed, "room closed");
@@ -493,6 +560,7 @@ void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Re
 
 void RelayService::Enter(const std::shared_ptr<RelaySession>& s, RelayRoom& room, bool created) {
   s->room = room.shared_from_this();
+  s->SetInRoom(true);
   s->actor = room.nextActor++;
   room.players.push_back({s, s->actor});
   if (!room.masterActor) room.masterActor = s->actor;
@@ -511,6 +579,7 @@ void RelayService::Exit(const std::shared_ptr<RelaySession>& s) {
   std::shared_ptr<RelayRoom> room = std::move(s->room);
   s->room.reset();
   if (!room) return;
+  s->SetInRoom(false);
   int actor = s->actor;
   s->actor = 0;
   std::lock_guard roomLock(room->mutex);
@@ -728,7 +797,13 @@ std::shared_ptr<const std::string> RelayService::Encode(Json message) const {
 }
 
 void RelayService::Reply(const std::shared_ptr<RelaySession>& s, Json message) const {
-  s->Send(Encode(std::move(message)));
+  // Nothing the relay writes outgrows what its clients read, replies included.
+  std::shared_ptr<const std::string> text = Encode(message);
+  if (text->size() > options_.maxMessageBytes) {
+    const std::string op = message.value("op", std::string());
+    text = Encode(Json{{"op", "error"}, {"req", op}, {"code", RelayCode::LimitExceeded}, {"msg", "reply too large"}});
+  }
+  s->Send(std::move(text));
 }
 
 void RelayService::Error(const std::shared_ptr<RelaySession>& s, const std::string& request, int code,

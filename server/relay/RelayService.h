@@ -51,9 +51,11 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   // Rooms random joins have looked at since the start (the index's work).
   std::uint64_t RandomJoinExamined() const { return randomExamined_.load(); }
 
-  // Called by sessions.
-  bool Admit();
-  void Release();
+  // Called by sessions: under the relay's and the address's cap.
+  bool Admit(const std::string& address);
+  void Release(const std::string& address);
+  // Relay sessions now open from `address`.
+  std::size_t ClientsFrom(const std::string& address) const;
   // Every open session is registered (and swept) until it is removed or gone.
   void Register(const std::shared_ptr<RelaySession>& session);
   void Forget(RelaySession* session);
@@ -131,6 +133,17 @@ class RelayService : public std::enable_shared_from_this<RelayService> {
   std::weak_ptr<asio::steady_timer> sweepTimer_;
 
   std::atomic<std::size_t> clientCount_{0};  // admitted connections
+  mutable std::mutex addressMutex_;
+  std::unordered_map<std::string, std::size_t> perAddress_;  // admitted connections by address
+  // Joins by name that found no room, by address, in the minute from `since`.
+  struct FailedJoins {
+    std::int64_t since = 0;
+    int count = 0;
+  };
+  std::unordered_map<std::string, FailedJoins> failedJoins_;  // under addressMutex_
+  // Whether `s` may try a join by name now (both windows below their caps).
+  bool MayJoinByName(const std::shared_ptr<RelaySession>& s);
+  void CountFailedJoin(const std::shared_ptr<RelaySession>& s);
   std::atomic<std::size_t> queued_{0};
   std::atomic<bool> shedding_{false};
   std::atomic<std::uint64_t> randomExamined_{0};

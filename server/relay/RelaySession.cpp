@@ -7,13 +7,18 @@
 
 namespace server {
 
-RelaySession::RelaySession(std::shared_ptr<RelayService> service, beast::tcp_stream stream)
-    : service_(std::move(service)), ws_(std::move(stream)) {}
+RelaySession::RelaySession(std::shared_ptr<RelayService> service, beast::tcp_stream stream, std::string address_)
+    : address(std::move(address_)), service_(std::move(service)), ws_(std::move(stream)) {}
 
 RelaySession::~RelaySession() {
   service_->Forget(this);
   if (std::size_t left = queuedBytes_.load()) service_->SubQueued(left);
-  if (admitted_) service_->Release();
+  if (admitted_) service_->Release(address);
+}
+
+void RelaySession::SetInRoom(bool in) {
+  inRoom_ = in;
+  if (!in) roomlessSinceMs_ = NowMs();
 }
 
 std::int64_t RelaySession::NowMs() const {
@@ -40,7 +45,7 @@ void RelaySession::Start(Request request) {
         asio::socket_base::send_buffer_size(static_cast<int>(options.socketSendBuffer)), ec);
   }
   lastHeardMs_ = NowMs();
-  admitted_ = service_->Admit();
+  admitted_ = service_->Admit(address);
   // Called from the stream's own write completions, which hold the session.
   ws_.next_layer().SetOwner(
       weak_from_this(), [this] { OnWritable(); }, [this] { HardClose(); });
@@ -264,6 +269,7 @@ bool RelaySession::NeedsTick(std::int64_t now) const {
   std::int64_t silent = now - lastHeardMs_.load();
   if (silent * 2 >= options.pingInterval.count() || silent > options.dropTimeout.count()) return true;
   if (!connected && now - openedMs_.load() > options.connectTimeout.count()) return true;
+  if (connected && !inRoom_ && now - roomlessSinceMs_.load() > options.roomJoinTimeout.count()) return true;
   std::int64_t closing = closingSinceMs_.load();
   return closing && now - closing > 2000;
 }
@@ -283,6 +289,11 @@ void RelaySession::Tick() {
   if (!closing && !connected && now - openedMs_ > options.connectTimeout.count()) {
     // An open socket that never says who it is only holds a descriptor.
     Close(websocket::close_code::policy_error, "connect expected");
+    closing = true;
+  }
+  if (!closing && connected && !inRoom_ && now - roomlessSinceMs_.load() > options.roomJoinTimeout.count()) {
+    // Connected, yet in no room for a long time: a socket that only holds a place.
+    Close(websocket::close_code::policy_error, "no room joined");
     closing = true;
   }
   std::int64_t closingSince = closingSinceMs_.load();

@@ -32,7 +32,7 @@ namespace websocket = beast::websocket;
 
 class RelaySession : public std::enable_shared_from_this<RelaySession> {
  public:
-  RelaySession(std::shared_ptr<RelayService> service, beast::tcp_stream stream);
+  RelaySession(std::shared_ptr<RelayService> service, beast::tcp_stream stream, std::string address);
   ~RelaySession();
 
   // Completes the WebSocket handshake on the already read upgrade request.
@@ -60,8 +60,17 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Runs Tick on the session's executor.
   void PostTick();
 
+  // The client's address (per-address caps); fixed at creation.
+  const std::string address;
+  // In a room or not, as the service seats and unseats the session: a
+  // connected session in no room for too long is closed.
+  void SetInRoom(bool inRoom);
+
   // The service's, touched on this session's strand only.
   std::string appVersion;
+  // Joins by name that found no room in the minute from failedJoinsSinceMs.
+  int failedJoins = 0;
+  std::int64_t failedJoinsSinceMs = 0;
   std::atomic<bool> connected{false};  // also read by the sweep
   std::chrono::milliseconds keepAlive{0};
   std::shared_ptr<RelayRoom> room;
@@ -106,6 +115,8 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   std::atomic<bool> paused_{false};
   std::atomic<std::int64_t> closingSinceMs_{0};  // written on the strand
   std::atomic<std::int64_t> openedMs_{0};        // written on the strand
+  std::atomic<bool> inRoom_{false};
+  std::atomic<std::int64_t> roomlessSinceMs_{0};
   std::int64_t lastPingMs_ = 0;      // strand only
   std::int64_t windowStartMs_ = 0;   // strand only
   int windowCount_ = 0;              // strand only

@@ -1,10 +1,11 @@
 #include "online/RoomManager.h"
 
-#include <ctime>
+#include <unistd.h>
+
 #include <limits>
+#include <random>
 
 #include "engine/Debug.h"
-#include "engine/Random.h"
 #include "engine/Ref.h"
 #include "engine/Time.h"
 #include "match/MatchingCategory.h"
@@ -154,29 +155,30 @@ void RoomManager::CreateRandomRoom() {
   CreateRoom("", options);
 }
 
-std::string RoomManager::FriendRoomNumber(std::int64_t utcMs, const std::function<int()>& randomDigit) {
-  std::time_t seconds = static_cast<std::time_t>(utcMs / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  auto d = [](int v) { return static_cast<char>('0' + v % 10); };
-  std::string number;
-  number += d(randomDigit());
-  number += d(tm.tm_sec % 10);
-  number += d(randomDigit());
-  number += d(tm.tm_min % 10);
-  number += d(randomDigit());
-  number += d(tm.tm_min / 10);
-  number += d(randomDigit());
-  number += d(tm.tm_sec / 10);
-  return number;
+std::function<std::uint32_t()> RoomManager::roomNumberWords;
+
+std::uint32_t RoomManager::SecureRandomWord() {
+  std::uint32_t word = 0;
+  if (getentropy(&word, sizeof word) != 0) {
+    // The system has no entropy to give: a number must still be made.
+    word = static_cast<std::uint32_t>(std::random_device{}());
+  }
+  return word;
+}
+
+std::string RoomManager::FriendRoomNumber(const std::function<std::uint32_t()>& word) {
+  // Draws past the last whole run of 10^8 are drawn again, so that every
+  // number is equally likely.
+  constexpr std::uint64_t kNumbers = 100000000;
+  constexpr std::uint64_t kLimit = (std::uint64_t{1} << 32) / kNumbers * kNumbers;
+  std::uint64_t w = word();
+  while (w >= kLimit) w = word();
+  std::string number = std::to_string(w % kNumbers);
+  return std::string(8 - number.size(), '0') + number;
 }
 
 std::string RoomManager::CreateFriendRoom() {
-  std::int64_t now = Time::UtcNowMilliseconds();
-  std::int64_t ms = ((now % 1000) + 1000) % 1000;
-  std::int64_t secondOfMinute = ((now / 1000) % 60 + 60) % 60;
-  Random::InitState(static_cast<std::int32_t>(secondOfMinute * 1000 + ms));
-  std::string number = FriendRoomNumber(now, [] { return Random::Range(0, 10); });
+  std::string number = FriendRoomNumber(roomNumberWords ? roomNumberWords : &SecureRandomWord);
   RoomOptions options;
   options.MaxPlayers = maxPlayer;
   options.IsVisible = false;
@@ -355,4 +357,5 @@ void RoomManager::ResetForTests() {
   OnLeaveRoom = Event<>();
   OnDisconnect = Event<>();
   showJoinFailed = nullptr;
+  roomNumberWords = nullptr;
 }

@@ -77,10 +77,14 @@ class RoomManager : public Component, public RelayCallbacks {
   static void RemoveAllCustomProperties();
   static void CloseRoom();
 
-  // The eight digits of a friend room made at `utcMs`, with `randomDigit`
-  // drawing each random digit (0..9): r, seconds' ones, r, minutes' ones, r,
-  // minutes' tens, r, seconds' tens.
-  static std::string FriendRoomNumber(std::int64_t utcMs, const std::function<int()>& randomDigit);
+  // The eight digits of a friend room: 00000000 to 99999999, each equally
+  // likely, from `word` (uniform 32-bit draws). Nothing of it comes from
+  // the clock, so a number cannot be worked out from when it was made.
+  static std::string FriendRoomNumber(const std::function<std::uint32_t()>& word);
+  // Where the numbers' draws come from: the system's cryptographic source
+  // (tests replace it to know the next number).
+  static std::function<std::uint32_t()> roomNumberWords;
+  static std::uint32_t SecureRandomWord();
 
   void Awake() override;
   void Start() override;

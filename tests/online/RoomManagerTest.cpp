@@ -4,6 +4,10 @@
 // of a puzzle that two devices publish at once (the first one stands).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <set>
+
 #include "RelayFixture.h"
 #include "engine/Engine.h"
 #include "engine/Node.h"
@@ -16,14 +20,32 @@
 
 namespace {
 
-TEST(FriendRoomNumber, EightDigitsWithTheClockInTheEvenPlaces) {
-  // 12:34:56 UTC on some day.
-  const std::int64_t at = (1767225600LL + 12 * 3600 + 34 * 60 + 56) * 1000 + 789;
-  int next = 0;
-  const std::string number = RoomManager::FriendRoomNumber(at, [&next] { return next++; });
-  EXPECT_EQ(number, "06142335");  // r6 r4 r3 r5 with r = 0, 1, 2, 3
-  const std::string nines = RoomManager::FriendRoomNumber(at, [] { return 9; });
-  EXPECT_EQ(nines, "96949395");
+TEST(FriendRoomNumber, EightDigitsEachEquallyLikelyAndNothingFromTheClock) {
+  auto from = [](std::vector<std::uint32_t> words) {
+    std::size_t i = 0;
+    return RoomManager::FriendRoomNumber([&] { return words.at(i++); });
+  };
+  EXPECT_EQ(from({0}), "00000000");  // leading zeros kept
+  EXPECT_EQ(from({99999999}), "99999999");
+  EXPECT_EQ(from({100000042}), "00000042");
+  // The last incomplete run of 10^8 below 2^32 is drawn again.
+  EXPECT_EQ(from({4200000000u, 4294967295u, 12345678}), "12345678");
+  // From the system's source: eight digits, and numbers made at once differ.
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    std::string n = RoomManager::FriendRoomNumber(&RoomManager::SecureRandomWord);
+    ASSERT_EQ(n.size(), 8u);
+    EXPECT_TRUE(std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    seen.insert(n);
+  }
+  EXPECT_GT(seen.size(), 195u);
+  // Every digit place takes every value over many draws (the clock would pin some).
+  std::array<std::set<char>, 8> places;
+  for (int i = 0; i < 2000; ++i) {
+    std::string n = RoomManager::FriendRoomNumber(&RoomManager::SecureRandomWord);
+    for (int k = 0; k < 8; ++k) places[static_cast<std::size_t>(k)].insert(n[static_cast<std::size_t>(k)]);
+  }
+  for (const auto& p : places) EXPECT_EQ(p.size(), 10u);
 }
 
 class RoomManagerRelay : public ::testing::Test {
@@ -141,20 +163,17 @@ TEST_F(RoomManagerRelay, ATakenFriendNumberIsDrawnAgain) {
   other.client.Connect();
   ASSERT_TRUE(Until([&] { return other.rec.Has("connected"); }, {&other}));
   // The number this device will draw next is taken.
-  const std::int64_t now = Time::UtcNowMilliseconds();
-  Random::InitState(static_cast<std::int32_t>((((now / 1000) % 60 + 60) % 60) * 1000 + ((now % 1000) + 1000) % 1000));
-  const std::string taken = RoomManager::FriendRoomNumber(now, [] { return Random::Range(0, 10); });
+  std::uint32_t next = 40516273;
+  RoomManager::roomNumberWords = [&next] { return next++; };
+  const std::string taken = "40516273";
   RoomOptions hidden;
   hidden.MaxPlayers = 2;
   hidden.IsVisible = false;
   other.client.CreateRoom(taken, hidden);
-  // Only the other device runs meanwhile, so the game's clock stays where the number was drawn.
   ASSERT_TRUE(PumpUntil({&other}, [&] { return other.client.InRoom(); }));
-  ASSERT_EQ(Time::UtcNowMilliseconds(), now);
   EXPECT_EQ(RoomManager::CreateFriendRoom(), taken);
   ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }, {&other}));
-  EXPECT_NE(RoomManager::CurrentRoom()->Name(), taken);
-  EXPECT_EQ(RoomManager::CurrentRoom()->Name().size(), 8u);
+  EXPECT_EQ(RoomManager::CurrentRoom()->Name(), "40516274");  // drawn again
 }
 
 TEST(RoomManagerFullRelay, AFullServerEndsTheConnectionInsteadOfRetrying) {

@@ -401,10 +401,105 @@ TEST(RelayAttack, ServerMadeRoomNamesCannotBeGuessed) {
   EXPECT_EQ(names.size(), 3u);
   RawPeer guesser(server.port);
   ASSERT_EQ(Connected(guesser), "connected");
+  // Not found, until the connection's failed joins of the minute are spent.
   for (int i = 1; i < 12; ++i) {
     guesser.Send(R"({"op":"join","name":"room-)" + std::to_string(i) + "-" + std::to_string(i + 1) + "\"}");
-    EXPECT_EQ(ReadOp(guesser, "error").value("code", 0), RelayCode::RoomNotFound);
+    EXPECT_EQ(ReadOp(guesser, "error").value("code", 0), i <= 10 ? RelayCode::RoomNotFound : RelayCode::RateLimited);
   }
+}
+
+// Friend rooms have eight-digit numbers: scanning them must be hopeless.
+// Failed joins are counted per connection and per address (a new
+// connection does not start afresh), a room that exists still opens to its
+// friend, and the windows pass.
+TEST(RelayAttack, FailedJoinsByNumberAreLimitedPerConnectionAndPerAddress) {
+  server::RelayOptions options;
+  options.maxFailedJoinsPerConnection = 3;
+  options.maxFailedJoinsPerAddress = 5;
+  RelayServer server(options);
+  RawPeer host(server.port);
+  ASSERT_EQ(Connected(host), "connected");
+  host.Send(R"({"op":"create","name":"40516273","visible":false,"maxPlayers":2})");
+  ASSERT_EQ(ReadOp(host, "joined").value("op", ""), "joined");
+  auto tryJoin = [](RawPeer& p, const std::string& number) {
+    p.Send(R"({"op":"join","name":")" + number + "\"}");
+    auto answer = ReadOp(p, "joined");
+    return answer.value("op", "") == "joined" ? 0 : answer.value("code", 0);
+  };
+  RawPeer scanner(server.port);
+  ASSERT_EQ(Connected(scanner), "connected");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tryJoin(scanner, "1000000" + std::to_string(i)), RelayCode::RoomNotFound);
+  EXPECT_EQ(tryJoin(scanner, "10000009"), RelayCode::RateLimited);  // the connection's three are spent
+  EXPECT_EQ(tryJoin(scanner, "40516273"), RelayCode::RateLimited);  // even the right number, this minute
+  // A fresh connection from the same address has the address's two left.
+  RawPeer again(server.port);
+  ASSERT_EQ(Connected(again), "connected");
+  EXPECT_EQ(tryJoin(again, "20000000"), RelayCode::RoomNotFound);
+  EXPECT_EQ(tryJoin(again, "20000001"), RelayCode::RoomNotFound);
+  EXPECT_EQ(tryJoin(again, "20000002"), RelayCode::RateLimited);
+  // Another address is not held back by this one.
+  RawPeer friendly(server.port, 0, "127.0.0.2");
+  ASSERT_EQ(Connected(friendly), "connected");
+  EXPECT_EQ(tryJoin(friendly, "40516273"), 0);
+}
+
+// One address cannot hold the relay: its sessions are capped, others still
+// get in; a socket that connects and never joins a room is closed.
+TEST(RelayAttack, OneAddressHasACapAndIdleConnectedSocketsAreClosed) {
+  server::RelayOptions options;
+  options.maxClientsPerAddress = 4;
+  options.roomJoinTimeout = std::chrono::milliseconds(300);
+  RelayServer server(options);
+  std::vector<std::unique_ptr<RawPeer>> mine;
+  for (int i = 0; i < 4; ++i) {
+    mine.push_back(std::make_unique<RawPeer>(server.port));
+    ASSERT_EQ(Connected(*mine.back()), "connected");
+  }
+  EXPECT_EQ(server.service->ClientsFrom("127.0.0.1"), 4u);
+  RawPeer fifth(server.port);
+  boost::beast::error_code ec;
+  fifth.Send(R"({"op":"connect","appVersion":"v"})");
+  fifth.Read(ec);
+  EXPECT_EQ(ec, websocket::error::closed);
+  EXPECT_EQ(fifth.ws.reason().code, websocket::close_code::try_again_later);
+  RawPeer other(server.port, 0, "127.0.0.2");
+  ASSERT_EQ(Connected(other), "connected");
+  other.Send(R"({"op":"create","maxPlayers":2})");
+  ASSERT_EQ(ReadOp(other, "joined").value("op", ""), "joined");
+  // The idle ones are closed after the deadline; the one in a room stays.
+  for (auto& p : mine) {
+    boost::beast::error_code closed;
+    for (int i = 0; i < 10 && !closed; ++i) p->Read(closed);
+    EXPECT_EQ(closed, websocket::error::closed);
+    EXPECT_EQ(p->ws.reason().code, websocket::close_code::policy_error);
+  }
+  // The sessions go once their sockets have closed.
+  for (int i = 0; i < 200 && server.service->ClientsFrom("127.0.0.1") > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(server.service->ClientsFrom("127.0.0.1"), 0u);
+  other.Send(R"({"op":"ping","c":1})");
+  EXPECT_EQ(ReadOp(other, "pong").value("op", ""), "pong");
+}
+
+// Nothing the relay writes back outgrows the message size: a ping echoes only
+// a few bytes.
+TEST(RelayAttack, APingEchoesOnlyAShortValue) {
+  RelayServer server;
+  RawPeer p(server.port);
+  ASSERT_EQ(Connected(p), "connected");
+  p.Send(R"({"op":"ping","c":")" + std::string(65000, 'x') + "\"}");
+  auto refused = ReadOp(p, "pong");
+  EXPECT_EQ(refused.value("op", ""), "error");
+  EXPECT_EQ(refused.value("code", 0), RelayCode::LimitExceeded);
+  std::string digits = "[";
+  for (int i = 0; i < 16000; ++i) digits += "1e9,";
+  digits.back() = ']';
+  p.Send(R"({"op":"ping","c":)" + digits + "}");
+  EXPECT_EQ(ReadOp(p, "pong").value("code", 0), RelayCode::LimitExceeded);
+  p.Send(R"({"op":"ping","c":1234567})");
+  auto pong = ReadOp(p, "pong");
+  EXPECT_EQ(pong.value("op", ""), "pong");
+  EXPECT_EQ(pong.value("c", 0), 1234567);
 }
 
 // Every limit is a configuration key; a bad value names the key.

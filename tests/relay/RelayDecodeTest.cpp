@@ -31,9 +31,9 @@ Expected Oracle(const std::string& text) {
   if (msg.is_discarded() || !msg.is_object() || !msg.contains("op") || !msg["op"].is_string()) return e;
   std::string op = msg["op"];
   if (op == "ping") {
-    e.ok = true;
     e.op = server::RelayOp::Ping;
     if (msg.contains("c")) e.echo = server::DumpJson(msg["c"]);
+    e.ok = e.echo.size() <= 64;  // a longer echo is refused
     return e;
   }
   if (op != "event") return e;

@@ -157,13 +157,14 @@ inline bool ConnectAll(const std::vector<TestClient*>& clients) {
 // `receiveBuffer` > 0 shrinks the socket's receive buffer (a client that
 // reads slowly fills the server's queue sooner).
 struct RawPeer {
-  explicit RawPeer(unsigned short port, int receiveBuffer = 0) : ws(ioc) {
+  // `from`: the local address to connect from (another loopback address
+  // stands for another device).
+  explicit RawPeer(unsigned short port, int receiveBuffer = 0, const char* from = nullptr) : ws(ioc) {
     namespace asio = boost::asio;
     auto& sock = boost::beast::get_lowest_layer(ws);
-    if (receiveBuffer > 0) {
-      sock.socket().open(asio::ip::tcp::v4());
-      sock.socket().set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
-    }
+    if (receiveBuffer > 0 || from) sock.socket().open(asio::ip::tcp::v4());
+    if (receiveBuffer > 0) sock.socket().set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    if (from) sock.socket().bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
     sock.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     sock.expires_after(std::chrono::seconds(5));
     ws.handshake("127.0.0.1", "/relay");
