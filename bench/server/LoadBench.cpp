@@ -11,6 +11,7 @@
 // faster than the small built-in client, which remains as a fallback).
 // The PostgreSQL address defaults to BF_TEST_POSTGRES_URL.
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -140,12 +141,20 @@ Request MakeRequest(http::verb method, const std::string& target, const std::map
   Request req{method, target, 11};
   req.set(http::field::host, "127.0.0.1");
   for (const auto& [k, v] : headers) req.set(k, v);
-  if (!body.empty()) {
-    req.set(http::field::content_type, "application/json");
+  if (!body.empty() || method != http::verb::get) {
+    // Signed as the game signs: a fresh nonce for every request.
+    static std::atomic<std::uint64_t> nonces{0};
+    char nonce[33];
+    std::snprintf(nonce, sizeof nonce, "%016llx%016llx", static_cast<unsigned long long>(::getpid()),
+                  static_cast<unsigned long long>(++nonces));
     std::string ts = std::to_string(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     req.set(AppProof::kTimestampHeader, ts);
-    req.set(AppProof::kProofHeader, AppProof::Sign(kKey, std::string(http::to_string(method)), target, ts, body));
+    req.set(AppProof::kNonceHeader, nonce);
+    req.set(AppProof::kProofHeader, AppProof::Sign(kKey, std::string(http::to_string(method)), target, ts, body, nonce));
+  }
+  if (!body.empty()) {
+    req.set(http::field::content_type, "application/json");
     req.body() = body;
   }
   req.keep_alive(true);

@@ -7,14 +7,22 @@
 namespace server {
 
 std::string AppProof::Sign(const std::string& key, const std::string& method, const std::string& target,
-                           const std::string& timestamp, const std::string& body) {
-  return crypto::HmacSha256Hex(key, method + "\n" + target + "\n" + timestamp + "\n" + body);
+                           const std::string& timestamp, const std::string& body, const std::string& nonce) {
+  std::string text = method + "\n" + target + "\n" + timestamp + "\n";
+  if (!nonce.empty()) text += nonce + "\n";
+  return crypto::HmacSha256Hex(key, text + body);
 }
 
 AppProof::Result AppProof::Verify(const std::string& key, const std::string& method, const std::string& target,
                                   const std::string& timestamp, const std::string& body, const std::string& proof,
-                                  std::chrono::system_clock::time_point now, std::int64_t* secondsOut) {
+                                  std::chrono::system_clock::time_point now, std::int64_t* secondsOut,
+                                  const std::string& nonce) {
   if (proof.empty() || timestamp.empty()) return Result::Missing;
+  if (!nonce.empty()) {
+    bool hex = nonce.size() >= 16 && nonce.size() <= 64;
+    for (char c : nonce) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!hex) return Result::Wrong;
+  }
   std::int64_t seconds = 0;
   auto [end, ec] = std::from_chars(timestamp.data(), timestamp.data() + timestamp.size(), seconds);
   if (ec != std::errc() || end != timestamp.data() + timestamp.size()) return Result::Wrong;
@@ -22,7 +30,7 @@ AppProof::Result AppProof::Verify(const std::string& key, const std::string& met
   // client sends can overflow the arithmetic.
   std::int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   if (seconds < nowSeconds - kWindow.count() || seconds > nowSeconds + kWindow.count()) return Result::Stale;
-  std::string expected = Sign(key, method, target, timestamp, body);
+  std::string expected = Sign(key, method, target, timestamp, body, nonce);
   std::string given = proof;
   for (auto& c : given) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
   if (!crypto::ConstantTimeEquals(expected, given)) return Result::Wrong;

@@ -1,11 +1,15 @@
 #pragma once
-// The app proof: every request with a body carries
+// The app proof: every request that changes something (any method but GET,
+// and anything with a body) carries
 //   X-App-Timestamp: unix seconds when the request was made
+//   X-App-Nonce:     16 to 64 hex digits, fresh for each request
 //   X-App-Proof:     hex HMAC-SHA256, keyed with the configured app key, of
-//                    METHOD "\n" TARGET "\n" TIMESTAMP "\n" BODY
-// where TARGET is the request target as sent (path and query). The service
-// accepts a timestamp at most five minutes away from its own clock, and each
-// proof once (ProofLedger).
+//                    METHOD "\n" TARGET "\n" TIMESTAMP "\n" NONCE "\n" BODY
+// where TARGET is the request target as sent (path and query). Without the
+// nonce header the signed text is METHOD "\n" TARGET "\n" TIMESTAMP "\n" BODY
+// (earlier builds): accepted, but two such body-less requests of one second
+// would carry one proof. The service accepts a timestamp at most five
+// minutes away from its own clock, and each proof once (ProofLedger).
 
 #include <chrono>
 #include <cstdint>
@@ -19,16 +23,18 @@ namespace server {
 struct AppProof {
   static constexpr const char* kProofHeader = "X-App-Proof";
   static constexpr const char* kTimestampHeader = "X-App-Timestamp";
+  static constexpr const char* kNonceHeader = "X-App-Nonce";
   static constexpr std::chrono::seconds kWindow{300};
 
   static std::string Sign(const std::string& key, const std::string& method, const std::string& target,
-                          const std::string& timestamp, const std::string& body);
+                          const std::string& timestamp, const std::string& body, const std::string& nonce = {});
 
   enum class Result { Ok, Missing, Stale, Wrong };
   // `seconds` receives the timestamp when the result is Ok.
   static Result Verify(const std::string& key, const std::string& method, const std::string& target,
                        const std::string& timestamp, const std::string& body, const std::string& proof,
-                       std::chrono::system_clock::time_point now, std::int64_t* seconds = nullptr);
+                       std::chrono::system_clock::time_point now, std::int64_t* seconds = nullptr,
+                       const std::string& nonce = {});
 };
 
 // The proofs accepted within the window, so that a captured request cannot

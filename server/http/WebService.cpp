@@ -314,16 +314,17 @@ std::optional<Response> WebService::Route(const Request& request, const std::str
     return Fail(request, http::status::bad_request, "a query parameter is not valid UTF-8 text");
   }
 
-  // Requests with a body must prove that they come from the app; a proof
-  // sent without a body must be right too.
-  bool hasBody = !request.body().empty();
+  // Requests that change something (a body, or any method but GET: the
+  // creation of a record too) must prove that they come from the app; a
+  // proof sent on any other request must be right too.
+  bool changes = !request.body().empty() || request.method() != http::verb::get;
   std::string proof = Header(request, AppProof::kProofHeader);
-  if (hasBody || !proof.empty()) {
+  if (changes || !proof.empty()) {
     auto now = Now();
     std::int64_t proofSeconds = 0;
     auto result = AppProof::Verify(options_.appProofKey, std::string(request.method_string()),
                                    std::string(request.target()), Header(request, AppProof::kTimestampHeader),
-                                   request.body(), proof, now, &proofSeconds);
+                                   request.body(), proof, now, &proofSeconds, Header(request, AppProof::kNonceHeader));
     switch (result) {
       case AppProof::Result::Ok:
         // A proof is good for one request: a captured one cannot be sent again.

@@ -1,13 +1,18 @@
 #include "services/AntiTamperParams.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
+
+#include <random>
 #include <openssl/hmac.h>
 
 #include "services/ServiceConfig.h"
 
 std::string AntiTamperParams::Sign(const std::string& key, const std::string& method, const std::string& target,
-                                   const std::string& timestamp, const std::string& body) {
-  std::string message = method + "\n" + target + "\n" + timestamp + "\n" + body;
+                                   const std::string& timestamp, const std::string& body, const std::string& nonce) {
+  std::string message = method + "\n" + target + "\n" + timestamp + "\n";
+  if (!nonce.empty()) message += nonce + "\n";
+  message += body;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
@@ -39,5 +44,22 @@ std::vector<std::pair<std::string, std::string>> AntiTamperParams::Headers(const
   const std::string& key = ServiceConfig::Values().appProofKey;
   if (key.empty()) return {};
   std::string timestamp = std::to_string(unixSeconds);
-  return {{TimestampHeader, timestamp}, {ProofHeader, Sign(key, method, TargetOf(url), timestamp, body)}};
+  std::string nonce = NewNonce();
+  std::string proof = Sign(key, method, TargetOf(url), timestamp, body, nonce);
+  return {{TimestampHeader, timestamp}, {NonceHeader, std::move(nonce)}, {ProofHeader, std::move(proof)}};
+}
+
+std::string AntiTamperParams::NewNonce() {
+  unsigned char bytes[16];
+  if (getentropy(bytes, sizeof bytes) != 0) {
+    std::random_device device;
+    for (auto& b : bytes) b = static_cast<unsigned char>(device());
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
 }

@@ -129,14 +129,19 @@ void ApiManager::Begin(const std::shared_ptr<RequestJob>& shared) {
   HttpRequest request;
   request.method = job.method.ToString();
   request.url = job.url;
+  // What changes something (a body, or any method but GET: making a record
+  // too) proves it comes from the app.
+  std::string body;
   if (job.sendParams) {
     const nlohmann::json& params = *job.sendParams;
-    std::string body = job.paramsIsJson && params.is_string() ? params.get<std::string>() : params.dump();
+    body = job.paramsIsJson && params.is_string() ? params.get<std::string>() : params.dump();
     request.headers.emplace_back("Content-Type", "application/json");
+  }
+  if (job.sendParams || request.method != "GET") {
     for (auto& h : AntiTamperParams::Headers(request.method, job.url, body, Time::UtcNowMilliseconds() / 1000))
       request.headers.push_back(h);
-    request.body = std::move(body);
   }
+  if (job.sendParams) request.body = std::move(body);
   for (const auto& [name, value] : customHeaders) request.headers.emplace_back(name, value);
   for (const auto& [base, headers] : scopedHeaders) {
     if (!IsUnderBase(job.url, base)) continue;

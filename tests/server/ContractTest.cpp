@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "TestClient.h"
+#include "server/http/AppProof.h"
 #include "TestServer.h"
 #include "TestStores.h"
 #include "server/http/UserRecord.h"
@@ -260,6 +261,38 @@ TEST_P(ContractTest, RequestsWithABodyMustCarryAValidAppProof) {
   // Clocks four minutes apart still agree.
   auto r = device.Raw(verb::patch, "/stg/user", body, stale(std::chrono::seconds(-240)));
   EXPECT_EQ(r.status, 200) << r.body;
+  // A nonce that is changed after signing, or is no hex, fails the proof.
+  auto tampered = signedFor(verb::patch, "/stg/user", body);
+  tampered[server::AppProof::kNonceHeader][0] = tampered[server::AppProof::kNonceHeader][0] == 'a' ? 'b' : 'a';
+  EXPECT_EQ(device.Raw(verb::patch, "/stg/user", body, tampered).status, 401);
+  auto notHex = signedFor(verb::patch, "/stg/user", body);
+  notHex[server::AppProof::kNonceHeader] = "not-hex-at-all-but-long";
+  EXPECT_EQ(device.Raw(verb::patch, "/stg/user", body, notHex).status, 401);
+}
+
+TEST_P(ContractTest, MakingARecordNeedsAProofAndBodylessRequestsOfOneSecondEachHaveTheirOwn) {
+  TestClient device = Device();
+  // No proof, or a proof without its timestamp: refused, nothing made.
+  auto plain = device.Raw(verb::post, "/stg/user", std::nullopt, {});
+  EXPECT_EQ(plain.status, 401) << plain.body;
+  EXPECT_TRUE(plain.Json().contains("error"));
+  // Two devices make their records in the same second: each request has a
+  // nonce of its own, so neither proof is taken for a repeat of the other.
+  const auto second = server_->Now();
+  TestClient one = Device(), two = Device();
+  one.clock = two.clock = [second] { return second; };
+  two.localAddress = "127.0.0.2";
+  auto a = one.Send(verb::post, "/stg/user");
+  auto b = two.Send(verb::post, "/stg/user");
+  EXPECT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(b.status, 200) << b.body;
+  EXPECT_NE(a.Json()["user"]["id"], b.Json()["user"]["id"]);
+  // The same signed creation sent again is a replay.
+  auto signedOnce = one.ProofHeaders(verb::post, "/stg/user", "");
+  EXPECT_EQ(one.Raw(verb::post, "/stg/user", std::nullopt, signedOnce).status, 200);
+  auto replay = one.Raw(verb::post, "/stg/user", std::nullopt, signedOnce);
+  EXPECT_EQ(replay.status, 401);
+  EXPECT_EQ(replay.Json()["error"], "app proof already used");
 }
 
 TEST_P(ContractTest, BadBodiesGetAClearErrorAndChangeNothing) {
@@ -510,7 +543,9 @@ TEST_P(ContractTest, BehindATrustedProxyTheForwardedAddressIsCounted) {
   Start(options);
   TestClient proxy = Device();
   auto from = [&](const std::string& forwarded) {
-    return proxy.Raw(verb::post, "/stg/user", std::nullopt, {{"X-Forwarded-For", forwarded}}).status;
+    auto headers = proxy.ProofHeaders(verb::post, "/stg/user", "");
+    headers["X-Forwarded-For"] = forwarded;
+    return proxy.Raw(verb::post, "/stg/user", std::nullopt, headers).status;
   };
   EXPECT_EQ(from("203.0.113.7"), 200);
   EXPECT_EQ(from("203.0.113.7"), 429);
@@ -520,8 +555,13 @@ TEST_P(ContractTest, BehindATrustedProxyTheForwardedAddressIsCounted) {
   // A peer that is not a trusted proxy is counted by its own address.
   TestClient direct = Device();
   direct.localAddress = "127.0.0.3";
-  EXPECT_EQ(direct.Raw(verb::post, "/stg/user", std::nullopt, {{"X-Forwarded-For", "192.0.2.1"}}).status, 200);
-  EXPECT_EQ(direct.Raw(verb::post, "/stg/user", std::nullopt, {{"X-Forwarded-For", "192.0.2.2"}}).status, 429);
+  auto forwardedBy = [&](const char* address) {
+    auto headers = direct.ProofHeaders(verb::post, "/stg/user", "");
+    headers["X-Forwarded-For"] = address;
+    return direct.Raw(verb::post, "/stg/user", std::nullopt, headers).status;
+  };
+  EXPECT_EQ(forwardedBy("192.0.2.1"), 200);
+  EXPECT_EQ(forwardedBy("192.0.2.2"), 429);
 }
 
 TEST_P(ContractTest, EnvironmentsHaveSeparateRecordsAndVersions) {

@@ -1,6 +1,10 @@
 #include "TestClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 #include "server/http/AppProof.h"
 
@@ -13,13 +17,20 @@ std::map<std::string, std::string> TestClient::ProofHeaders(http::verb method, c
   auto now = clock ? clock() : std::chrono::system_clock::now();
   std::string ts = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
   std::string methodText(http::to_string(method));
-  return {{AppProof::kTimestampHeader, ts}, {AppProof::kProofHeader, AppProof::Sign(appKey_, methodText, target, ts, body)}};
+  // A fresh nonce for every request, as the game makes one.
+  static std::atomic<std::uint64_t> counter{0};
+  char nonce[33];
+  std::snprintf(nonce, sizeof nonce, "%016llx%016llx", static_cast<unsigned long long>(::getpid()),
+                static_cast<unsigned long long>(++counter));
+  return {{AppProof::kTimestampHeader, ts},
+          {AppProof::kNonceHeader, nonce},
+          {AppProof::kProofHeader, AppProof::Sign(appKey_, methodText, target, ts, body, nonce)}};
 }
 
 HttpResult TestClient::Send(http::verb method, const std::string& target, const std::optional<std::string>& body) {
   auto headers = customHeaders;
-  if (body) {
-    for (auto& [k, v] : ProofHeaders(method, target, *body)) headers[k] = v;
+  if (body || method != http::verb::get) {
+    for (auto& [k, v] : ProofHeaders(method, target, body.value_or(""))) headers[k] = v;
   }
   HttpResult result = Raw(method, target, body, headers);
   if (result.status == 200) {

@@ -1,7 +1,8 @@
 #pragma once
 // A small synchronous HTTP client that speaks to brickfield-server exactly as
 // the game's request runner does: JSON bodies with "Content-Type:
-// application/json", the app-proof headers on every request with a body, and
+// application/json", the app-proof headers on every request that changes
+// something (a body, or any method but GET), and
 // the token headers "access-token", "client" and "uid" taken from successful
 // answers and sent with every later request.
 
@@ -28,8 +29,8 @@ class TestClient {
  public:
   TestClient(unsigned short port, std::string appKey) : port_(port), appKey_(std::move(appKey)) {}
 
-  // As the game's runner: adds the stored headers, signs bodies, keeps token
-  // headers from 200 answers.
+  // As the game's runner: adds the stored headers, signs what changes
+  // something, keeps token headers from 200 answers.
   HttpResult Send(server::http::verb method, const std::string& target, const std::optional<std::string>& body = {});
   HttpResult Get(const std::string& target) { return Send(server::http::verb::get, target); }
 

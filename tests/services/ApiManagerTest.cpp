@@ -97,6 +97,11 @@ TEST_F(ApiManagerTest, GetCarriesNoBodyAndBodiesCarryJsonTypeAndAppProof) {
   Frames(2);
   ApiManager::Patch("http://h:8080/stg/user", ApiManager::Params(Record{}), nullptr, nullptr);
   Frames();
+  transport.Answer(200, "{}");
+  Frames(2);
+  // Making a record has no body, yet changes something: it is signed too.
+  ApiManager::Post("http://h:8080/stg/user", std::nullopt, nullptr, nullptr);
+  Frames();
 
   const HttpRequest& get = transport.log[0];
   EXPECT_FALSE(get.body.has_value());
@@ -106,8 +111,18 @@ TEST_F(ApiManagerTest, GetCarriesNoBodyAndBodiesCarryJsonTypeAndAppProof) {
   const HttpRequest& patch = transport.log[1];
   EXPECT_EQ(Header(patch, "Content-Type"), "application/json");
   std::string ts = Header(patch, AntiTamperParams::TimestampHeader);
+  std::string nonce = Header(patch, AntiTamperParams::NonceHeader);
+  EXPECT_EQ(nonce.size(), 32u);
   EXPECT_EQ(Header(patch, AntiTamperParams::ProofHeader),
-            AntiTamperParams::Sign("0123456789abcdef-key", "PATCH", "/stg/user", ts, *patch.body));
+            AntiTamperParams::Sign("0123456789abcdef-key", "PATCH", "/stg/user", ts, *patch.body, nonce));
+
+  const HttpRequest& post = transport.log[2];
+  EXPECT_FALSE(post.body.has_value());
+  std::string postNonce = Header(post, AntiTamperParams::NonceHeader);
+  EXPECT_NE(postNonce, nonce);  // every request its own
+  EXPECT_EQ(Header(post, AntiTamperParams::ProofHeader),
+            AntiTamperParams::Sign("0123456789abcdef-key", "POST", "/stg/user",
+                                   Header(post, AntiTamperParams::TimestampHeader), "", postNonce));
 }
 
 TEST_F(ApiManagerTest, AppProofSignsPathAndQueryOfTheAddress) {
@@ -117,6 +132,12 @@ TEST_F(ApiManagerTest, AppProofSignsPathAndQueryOfTheAddress) {
   // Worked out independently (Python's hmac module).
   EXPECT_EQ(AntiTamperParams::Sign("test-app-proof-key-0123456789", "PATCH", "/stg/user", "1700000000", R"({"a":1})"),
             "2a1c45aafd60d2b62f33c67de0c56abd9fe17d5cb872c7cd7f8d256c159c6754");
+  EXPECT_EQ(AntiTamperParams::Sign("test-app-proof-key-0123456789", "PATCH", "/stg/user", "1700000000", R"({"a":1})",
+                                   "00112233445566778899aabbccddeeff"),
+            "6fa3031720b777792fd9a03eb50bf8682277ce6d4ee5d2a4d12ff6285b3964e2");
+  EXPECT_EQ(AntiTamperParams::Sign("test-app-proof-key-0123456789", "POST", "/stg/user", "1700000000", "",
+                                   "00112233445566778899aabbccddeeff"),
+            "0432df524dce471efee255526e86eb74c2444c208d2614c5c8046ecfaa885016");
   EXPECT_TRUE(AntiTamperParams::Headers("POST", "http://h/", "{}", 1).empty());  // no key, no proof
 }
 
