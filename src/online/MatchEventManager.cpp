@@ -12,13 +12,23 @@
 #include "match/Timer.h"
 #include "match/core/GameMode.h"
 #include "online/RoomManager.h"
+#include "online/UnExpectedRecorder.h"
 #include "online/relay/RelayWire.h"
 #include "platform/Dev.h"
+#include "playfield/StageManager.h"
+#include "protocol/TextRules.h"
+#include "puzzle/PuzzleCheck.h"
+#include "puzzle/PuzzleDataToSend.h"
+#include "puzzle/PuzzleRule.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/RandomMatchPuzzleData.h"
 #include "puzzle/UsedBlocks.h"
 #include "services/User.h"
+#include "engine/Time.h"
 #include "shell/ModalManager.h"
+#include "shell/ModalMessage.h"
+#include "shell/Modals.h"
+#include "shell/Strings.h"
 
 using PS = Progress::ProgressStatus;
 using Outcome = MatchEventManager::Outcome;
@@ -64,7 +74,10 @@ Outcome Refuse(const std::string& reason) {
   s_refused = true;
   s_lastRefusal = reason;
   Dev::LogError("match event refused, the match ends: " + reason);
-  // The screens notice the lost room and say "Disconnected".
+  // Leaving because the other device broke the rules is no interrupted match
+  // of this player: nothing is counted against them at the next start.
+  UnExpectedRecorder::RecordMatchFinish();
+  // The screens notice the lost room and say what happened.
   RoomManager::Disconnect();
   return Outcome::Refused;
 }
@@ -76,39 +89,102 @@ void StartStatus() {
   if (AnimationManager* a = AnimationManager::Instance()) a->StartOnGoingStatusAnimation();
 }
 
+PS OpponentStatusNow(int index) {
+  return index == 5 ? Progress::opponentSuddenDeathStatus : Progress::OpponentCurrentStatus();
+}
+
+// When, on the relay's clock, each side's outcome of the puzzle being
+// played was relayed (index -1: none yet).
+struct Answered {
+  int index = -1;
+  std::int32_t at = 0;
+};
+Answered s_myClear, s_opponentAnswer;
+
+std::int32_t StampOf(const RelayEvent& e, const MatchEventManager::Seat& seat) {
+  return e.ServerTimestamp != 0 ? e.ServerTimestamp : seat.serverNow;
+}
+
+// A piece's place: [rotation, row, column], (0, -1, -1) unused.
+bool IsPlacement(const RelayValue& v, std::size_t pieces, std::vector<Answer>& out) {
+  if (!v.is_array() || v.size() != pieces) return false;
+  for (const auto& p : v) {
+    if (!p.is_array() || p.size() != 3 || !IsInt32(p[0]) || !IsInt32(p[1]) || !IsInt32(p[2])) return false;
+    out.emplace_back(p[0].get<int>(), p[1].get<int>(), p[2].get<int>());
+  }
+  return true;
+}
+
+// The other device's solve of the puzzle on the field, held against the
+// relay's clock and the rules; the reason it is false, or "".
+std::string CheckClaimedSolve(const RelayValue& d, std::int32_t elapsed, int index, std::int32_t stamp) {
+  const PuzzleDataPtr& puzzle = PuzzleData::CurrentPuzzleData;
+  if (!puzzle || !puzzle->BombDistributionTable) return "a solve with no puzzle on the field";
+  std::vector<Answer> placement;
+  if (d.size() != 4 || !IsPlacement(d[3], puzzle->PiecePackage.size(), placement))
+    return "a solve without the placement of its pieces";
+  if (!IsSolution(*puzzle->BombDistributionTable, puzzle->PiecePackage, placement))
+    return "a solve whose placement does not cover the field";
+  std::int32_t pieces = 0;
+  for (const Answer& a : placement) pieces += a.IsUnused() ? 0 : 1;
+  const std::int32_t fastest = pieces * MatchEventManager::MinMillisecondsPerPiece;
+  const std::int32_t tolerance = MatchEventManager::ClockTolerance;
+  const std::int32_t sinceStart = RelayWire::WrapDiff(stamp, Timer::LocalStartTimerStamp);
+  if (elapsed < fastest) return "a solve of " + std::to_string(elapsed) + " ms, faster than a person";
+  if (sinceStart < fastest - tolerance)
+    return "a solve relayed " + std::to_string(sinceStart) + " ms after the puzzle's start";
+  if (elapsed > sinceStart + tolerance)
+    return "a solve claiming " + std::to_string(elapsed) + " ms when " + std::to_string(sinceStart) + " ms had passed";
+  if (sinceStart > static_cast<std::int32_t>(Timer::s_matchTime * 1000) + tolerance)
+    return "a solve after the puzzle's time was up";
+  if (s_myClear.index == index &&
+      RelayWire::WrapDiff(stamp, s_myClear.at) > static_cast<std::int32_t>(Timer::s_lastChanceTime * 1000) + tolerance)
+    return "a solve after the last chance had ended";
+  return "";
+}
+
 Outcome OnCompletedPuzzle(const RelayEvent& e, bool own, const MatchEventManager::Seat& seat) {
   const RelayValue& d = e.CustomData;
-  if (!Layout(d, {IsBool, IsInt32, IsIndex})) return Refuse("code 1 without [bool, int, index]");
+  if (!d.is_array() || (d.size() != 3 && d.size() != 4) || !IsBool(d[0]) || !IsInt32(d[1]) || !IsIndex(d[2]))
+    return Refuse("code 1 without [bool, int, index, placement]");
   const std::int32_t elapsed = d[1].get<std::int32_t>();
   const int index = d[2].get<int>();
   if (elapsed < 0 || elapsed > MatchEventManager::MaxElapsedMilliseconds)
     return Refuse("code 1 with an elapsed time of " + std::to_string(elapsed));
   if (index != ExpectedIndex()) return Outcome::Ignored;  // an outcome of a puzzle no longer played
+  const std::int32_t stamp = StampOf(e, seat);
+  if (!own) {
+    if (std::string why = CheckClaimedSolve(d, elapsed, index, stamp); !why.empty()) return Refuse("code 1: " + why);
+  }
   if (index == 5) {
     (own ? Timer::myCompletedTimeList : Timer::opponentCompletedTimeList).push_back(elapsed);
     own ? Progress::SetMySuddenDeathStatus(PS::Clear) : Progress::SetOpponentSuddenDeathStatus(PS::Clear);
+    (own ? s_myClear : s_opponentAnswer) = {index, stamp};
     return Outcome::Applied;
   }
   if (own) {
     if (Progress::MyCurrentStatus() != PS::NotYet) return Outcome::Ignored;
     Timer::myCompletedTimeList.push_back(elapsed);
     Progress::AddMyProgress(PS::Clear);
+    s_myClear = {index, stamp};
     StartClearMessage();
   } else {
     if (Progress::OpponentCurrentStatus() != PS::NotYet) return Outcome::Ignored;
     Timer::opponentCompletedTimeList.push_back(elapsed);
     Progress::AddOpponentProgress(PS::Clear);
+    s_opponentAnswer = {index, stamp};
     Timer::SetLastChanceStartTimerStamp(seat.serverNow);
     Timer::SetTimerMode(Timer::TimerMode::LastChance);
   }
   return Outcome::Applied;
 }
 
-Outcome OnTimeUp(const RelayEvent& e, bool own) {
+Outcome OnTimeUp(const RelayEvent& e, bool own, const MatchEventManager::Seat& seat) {
   const RelayValue& d = e.CustomData;
   if (!Layout(d, {IsBool, IsIndex})) return Refuse("code 3 without [bool, index]");
   const int index = d[1].get<int>();
   if (index != ExpectedIndex()) return Outcome::Ignored;
+  if (!own && OpponentStatusNow(index) == PS::NotYet) s_opponentAnswer = {index, StampOf(e, seat)};
   if (index == 5) {
     (own ? Timer::myCompletedTimeList : Timer::opponentCompletedTimeList).push_back(-1);
     own ? Progress::SetMySuddenDeathStatus(PS::NotClear) : Progress::SetOpponentSuddenDeathStatus(PS::NotClear);
@@ -127,7 +203,7 @@ Outcome OnTimeUp(const RelayEvent& e, bool own) {
   return Outcome::Applied;
 }
 
-Outcome OnOpponentTimeUp(const RelayEvent& e, bool own) {
+Outcome OnOpponentTimeUp(const RelayEvent& e, bool own, const MatchEventManager::Seat& seat) {
   const RelayValue& d = e.CustomData;
   if (!Layout(d, {IsBool, IsIndex})) return Refuse("code 7 without [bool, index]");
   const int index = d[1].get<int>();
@@ -138,6 +214,19 @@ Outcome OnOpponentTimeUp(const RelayEvent& e, bool own) {
     Progress::AddOpponentProgress(PS::NotClear);
   } else {
     if (Progress::MyCurrentStatus() != PS::NotYet) return Outcome::Ignored;
+    // The other device may declare this player timed out only once its own
+    // outcome is in and this player's time is up: its last chance after the
+    // other's solve, or the puzzle's whole time.
+    if (Progress::OpponentCurrentStatus() == PS::NotYet || s_opponentAnswer.index != index)
+      return Refuse("code 7 before the other device had an outcome of its own");
+    const std::int32_t stamp = StampOf(e, seat);
+    const std::int32_t tolerance = MatchEventManager::ClockTolerance;
+    const bool afterLastChance =
+        Progress::OpponentCurrentStatus() == PS::Clear &&
+        RelayWire::WrapDiff(stamp, s_opponentAnswer.at) >= static_cast<std::int32_t>(Timer::s_lastChanceTime * 1000) - tolerance;
+    const bool afterTheTime =
+        RelayWire::WrapDiff(stamp, Timer::LocalStartTimerStamp) >= static_cast<std::int32_t>(Timer::s_matchTime * 1000) - tolerance;
+    if (!afterLastChance && !afterTheTime) return Refuse("code 7 while this player's time was still running");
     Timer::myCompletedTimeList.push_back(-1);
     Progress::AddMyProgress(PS::NotClear);
     StartStatus();
@@ -177,6 +266,10 @@ Outcome OnUserInfo(const RelayEvent& e, bool own) {
   if (user.nickname.size() > maxName || user.icon_id.size() > maxName || user.seText.size() > maxName ||
       user.id.size() > maxName)
     return Refuse("code 4 with an oversized name");
+  // What this screen shows of the other player obeys the rule the service
+  // holds every stored record to: no controls, no text turned around.
+  for (const std::string* text : {&user.nickname, &user.seText, &user.icon_id, &user.id})
+    if (!TextRules::CountShownCharacters(*text)) return Refuse("code 4 with a text that may not be shown");
   if (user.level < 1 || user.level > 99999 || user.exp < 0) return Refuse("code 4 with a level out of range");
   user.salt.clear();
   User::SetCurrentOpponentUser(std::move(user));
@@ -211,8 +304,8 @@ Outcome MatchEventManager::Apply(const RelayEvent& e, const Seat& seat) {
   const bool own = e.Sender != 0 && e.Sender == seat.localActor;
   switch (e.Code) {
     case CompletedPuzzleCode: return OnCompletedPuzzle(e, own, seat);
-    case TimeUpCode: return OnTimeUp(e, own);
-    case OpponentTimeUpCode: return OnOpponentTimeUp(e, own);
+    case TimeUpCode: return OnTimeUp(e, own, seat);
+    case OpponentTimeUpCode: return OnOpponentTimeUp(e, own, seat);
     case UsedBlocksCode: return OnUsedBlocks(e, own);
     case UserInfoCode: return OnUserInfo(e, own);
     case ReadyForRematchCode: return OnRematch(e, own, seat);
@@ -230,6 +323,19 @@ Outcome MatchEventManager::Apply(const RelayEvent& e, const Seat& seat) {
       // Only the room's master deals the puzzles.
       if (e.Sender == 0 || e.Sender != seat.masterActor) return Refuse("code 2 from a player who is not the master");
       if (s_packageInstalled) return Outcome::Ignored;  // one package per match
+      // Every dealt puzzle is solved here before it is played: its stated
+      // answers must be answers and all of its answers, as the generator
+      // makes them. Nothing is installed unless all six are.
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string why;
+        try {
+          PuzzleCheckResult check = CheckPuzzle(*PuzzleDataToSend::FromJson(texts[i]).ToPuzzle());
+          if (!check.Ok()) why = check.problems.front();
+        } catch (const std::exception& ex) {
+          why = ex.what();
+        }
+        if (!why.empty()) return Refuse("code 2 with puzzle " + std::to_string(i + 1) + " that is no puzzle: " + why);
+      }
       std::vector<PuzzleDataPtr> package;
       try {
         package = RandomMatchPuzzleData::CastReceivedPuzzlePackage(texts);
@@ -254,16 +360,33 @@ Outcome MatchEventManager::Apply(const RelayEvent& e, const Seat& seat) {
 }
 
 StepSequence MatchEventManager::ChangeViewWithDelay() {
+  // The other device sends its record with the package; a record that never
+  // comes ends the wait too, and the match with it.
+  const std::int64_t since = Time::UtcNowMilliseconds();
   while (!User::CurrentOpponentUser) {
-    if (s_refused) co_return;
+    if (s_refused) break;
+    if (Time::UtcNowMilliseconds() - since > OpponentRecordWaitMilliseconds) {
+      Refuse("no record of the other player " + std::to_string(OpponentRecordWaitMilliseconds) +
+             " ms after the package");
+      break;
+    }
     co_await EndOfFrame();
   }
-  if (!s_refused && openMatchView) openMatchView();
+  if (!s_refused) {
+    if (openMatchView) openMatchView();
+    co_return;
+  }
+  // No match screen is open to tell the player.
+  if (auto* m = ModalManager::Open<MessageModal>()) m->SetValue(ModalMessage("ERROR", LostRoomText()));
 }
 
 void MatchEventManager::CompletedPuzzle(int puzzleIndex) {
   std::int32_t elapsed = RelayWire::WrapDiff(RoomManager::GetServerTimeStamp(), Timer::LocalStartTimerStamp);
-  Send(CompletedPuzzleCode, RelayValue::array({RoomManager::IsMasterClient(), elapsed, puzzleIndex}), ReceiverGroup::All);
+  // The placement goes with the solve: the other device checks it.
+  RelayValue placement = RelayValue::array();
+  for (const Answer& a : StageManager::CurrentPlacement()) placement.push_back(RelayValue::array({a.direction, a.x, a.y}));
+  Send(CompletedPuzzleCode, RelayValue::array({RoomManager::IsMasterClient(), elapsed, puzzleIndex, placement}),
+       ReceiverGroup::All);
 }
 
 void MatchEventManager::SendPuzzlePackage() {
@@ -313,6 +436,16 @@ bool MatchEventManager::IsRefused() { return s_refused; }
 void MatchEventManager::BeginRoom() {
   s_refused = false;
   s_packageInstalled = false;
+  s_myClear = {};
+  s_opponentAnswer = {};
+}
+
+void MatchEventManager::RefusePeer(const std::string& reason) {
+  if (!s_refused) Refuse(reason);
+}
+
+std::string MatchEventManager::LostRoomText() {
+  return s_refused ? Str::PeerBrokeRules.Get() : std::string("Disconnected");
 }
 
 MatchEventManager* MatchEventManager::Instance() { return s_instance.Get(); }
@@ -344,6 +477,8 @@ void MatchEventManager::ResetForTests() {
   s_refused = false;
   s_packageInstalled = false;
   s_lastRefusal.clear();
+  s_myClear = {};
+  s_opponentAnswer = {};
   isReadyForRematch = false;
   isOppReadyForRematch = false;
   openMatchView = nullptr;

@@ -11,9 +11,19 @@
 // flag in the payload (the flag is still sent, for the wire's sake). An
 // event that does not have its code's layout, or is oversized, or a package
 // or record that does not validate, ends the match on this device the way a
-// lost connection does (disconnect, then the screens' "Disconnected"), with
-// a development log line. An opponent's record only ever becomes the
-// current opponent.
+// lost connection does (disconnect, then the screens' message that the other
+// device broke the rules), with a development log line; it is no
+// interrupted match of this player. An opponent's record only ever becomes
+// the current opponent, and only when its texts obey the rules of texts
+// shown to others.
+//
+// The other device's claims are held against the relay's clock (the stamp
+// of every event) and the game's rules: a solve carries its placement, which
+// must cover the field under the number rule, stamped no earlier than a
+// person could have placed its pieces since the puzzle's start, claiming no
+// more time than has passed, and before the solver's time was up; a
+// declaration that this player timed out must come after this player's time
+// is up; each dealt puzzle must be solved by its stated answers, all of them.
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +53,15 @@ class MatchEventManager : public Component, public RelayEventTarget {
   // is not believed; the relay's stamp is used instead.
   static constexpr std::int32_t MaxSendingTimeSkew = 5000;
   static constexpr std::size_t MaxNameBytes = 64;
+  // A person needs at least this long to drag one piece into place (touch,
+  // move across the screen, let go): a claimed solve faster than this per
+  // piece is a program's.
+  static constexpr std::int32_t MinMillisecondsPerPiece = 200;
+  // How far two devices' readings of the relay's clock may differ (each
+  // estimates it from round trips) before a claim is held to be false.
+  static constexpr std::int32_t ClockTolerance = 1500;
+  // After the package, the other device's record must arrive within this.
+  static constexpr std::int64_t OpponentRecordWaitMilliseconds = 10000;
 
   static bool isReadyForRematch;
   static bool isOppReadyForRematch;
@@ -79,6 +98,12 @@ class MatchEventManager : public Component, public RelayEventTarget {
   // A new room (or a rematch): a package is awaited and earlier refusals
   // are forgotten.
   static void BeginRoom();
+  // Something else the other device did broke the rules (a room property,
+  // a wait it never ends): the match ends here as for a refused event.
+  static void RefusePeer(const std::string& reason);
+  // The message a lost room shows: that the other device broke the rules
+  // when it did, else "Disconnected".
+  static std::string LostRoomText();
 
   void Awake() override;
   void OnEnable() override;

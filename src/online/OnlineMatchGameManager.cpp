@@ -4,6 +4,7 @@
 #include "match/AnimationManager.h"
 #include "match/Progress.h"
 #include "match/Timer.h"
+#include "online/FriendRematch.h"
 #include "online/MatchEventManager.h"
 #include "online/RoomManager.h"
 #include "online/UnExpectedRecorder.h"
@@ -15,6 +16,7 @@
 #include "shell/ModalManager.h"
 #include "shell/ModalMessage.h"
 #include "shell/Modals.h"
+#include "shell/Strings.h"
 
 namespace {
 constexpr std::int32_t RegularStartOffset = 7000;
@@ -31,10 +33,30 @@ bool OnlineMatchGameManager::IsNextPuzzleStartReached() {
   // The index has already moved on to the next puzzle; the sudden death
   // reads the number published after the fifth.
   const int number = Progress::IsSuddenDeath() ? Progress::CurrentPuzzleIndex + 1 : Progress::CurrentPuzzleIndex;
-  if (!RoomManager::InRoom()) return true;  // nothing more will come; the lost room is noticed after the interval
-  if (!RoomManager::IsAllPlayerAnsweredAt(number)) return false;
-  return RelayWire::WrapDiff(RoomManager::GetServerTimeStamp(), RoomManager::GetStartingTimeAt(number)) >=
-         static_cast<std::int32_t>(AnimationManager::OnlineStartLeadMilliseconds);
+  if (!RoomManager::InRoom() || isFinishGameCalled) return true;  // nothing more will come; the lost room is noticed after the interval
+  const std::int32_t now = RoomManager::GetServerTimeStamp();
+  if (!RoomManager::IsAllPlayerAnsweredAt(number)) {
+    if (RoomManager::HasStartingTimeAt(number)) {
+      MatchEventManager::RefusePeer("startingTime" + std::to_string(number) + " that is no server time");
+      return true;
+    }
+    if (RelayWire::WrapDiff(now, bothAnsweredAt_) > StartWaitMilliseconds) {
+      MatchEventManager::RefusePeer("no start of puzzle " + std::to_string(number) + " was published");
+      return true;
+    }
+    return false;
+  }
+  const std::int32_t start = RoomManager::GetStartingTimeAt(number);
+  const std::int32_t off = RelayWire::WrapDiff(start, bothAnsweredAt_);
+  if (off > StartWindowMilliseconds || off < -StartWindowMilliseconds) {
+    MatchEventManager::RefusePeer("startingTime" + std::to_string(number) + " " + std::to_string(off) +
+                                  " ms from the moment both had answered");
+    return true;
+  }
+  // What was checked is what the next puzzle starts from, whatever the room
+  // property is changed to later.
+  nextStart_ = start;
+  return RelayWire::WrapDiff(now, start) >= static_cast<std::int32_t>(AnimationManager::OnlineStartLeadMilliseconds);
 }
 
 void OnlineMatchGameManager::Start() {
@@ -56,16 +78,20 @@ void OnlineMatchGameManager::Start() {
     a->OnOnGoingStatusAnimationFinished += [this, life] {
       if (!life.expired() && !isRetire && !isFinishGameCalled) NextPuzzle();
     };
-    a->OnBothPlayersAnswered += [life] {
+    a->OnBothPlayersAnswered += [this, life] {
       if (life.expired()) return;
+      bothAnsweredAt_ = RoomManager::GetServerTimeStamp();
       RoomManager::SendNextStartingTimeToServer(Progress::CurrentPuzzleIndex);
       Progress::MoveToNextPuzzleIndex();
     };
-    a->isNextPuzzleStartReached = [] { return IsNextPuzzleStartReached(); };
+    a->isNextPuzzleStartReached = [this, life] { return life.expired() || IsNextPuzzleStartReached(); };
     a->roomPlayerCount = [] { return RoomManager::GetPlayerCount(); };
     a->sendOpponentTimeUp = [](int index) { MatchEventManager::IsOpponentTimeUp(index); };
   }
 
+  RoomManager::OnOtherPlayerLeft += [this, life = LifeToken()] {
+    if (!life.expired()) OpponentLeft();
+  };
   isFinishGameCalled = false;
   Timer::Initialize();
   Timer::SetTimerMode(Timer::TimerMode::Normal);
@@ -100,10 +126,30 @@ void OnlineMatchGameManager::LostConnection() {
   if (goToTitle) {
     auto* m = ModalManager::Open<MessageModal>();
     if (m) {
-      m->SetValue(ModalMessage("ERROR", "Disconnected"), goToTitle);
+      m->SetValue(ModalMessage("ERROR", MatchEventManager::LostRoomText()), goToTitle);
     } else {
       goToTitle();
     }
+  }
+}
+
+void OnlineMatchGameManager::OpponentLeft() {
+  if (!inCharge_ || isFinishGameCalled || isRetire) return;
+  if (Progress::IsWinnerDecided() || Progress::IsSuddenDeathFinished()) return;  // the regular end follows
+  isFinishGameCalled = true;
+  AnalyticsManager::EndStage(StageName(), "opponent_left");
+  // Not this player's interruption: nothing counts against them.
+  UnExpectedRecorder::RecordMatchFinish();
+  if (IsRandom()) {
+    RoomManager::Disconnect();
+  } else {
+    FriendRematch::LeaveRoom();
+  }
+  auto* m = goToTitle ? ModalManager::Open<MessageModal>() : nullptr;
+  if (m) {
+    m->SetValue(ModalMessage(Str::OpponentLeftHeader.Get(), Str::OpponentLeftBody.Get()), goToTitle);
+  } else if (goToTitle) {
+    goToTitle();
   }
 }
 
@@ -121,9 +167,8 @@ void OnlineMatchGameManager::NextPuzzle() {
   if (layOutPuzzle) layOutPuzzle();
   UsedBlocks::Initialize();
   Timer::SetTimerMode(Timer::TimerMode::Normal);
-  const int number = suddenDeath ? Progress::CurrentPuzzleIndex + 1 : Progress::CurrentPuzzleIndex;
-  Timer::ResetLocalStartTimerStamp(RelayWire::WrapAdd(RoomManager::GetStartingTimeAt(number),
-                                                      suddenDeath ? SuddenDeathStartOffset : RegularStartOffset));
+  Timer::ResetLocalStartTimerStamp(
+      RelayWire::WrapAdd(nextStart_, suddenDeath ? SuddenDeathStartOffset : RegularStartOffset));
 }
 
 void OnlineMatchGameManager::FinishGame() {

@@ -46,8 +46,15 @@ class OnlineMatchGameManager : public GameManager {
   // The index events carry for the puzzle being played.
   static int CurrentEventIndex();
   // Whether the server clock has passed the published start of the next
-  // puzzle plus the countdown's lead (the sequencer's online hook).
-  static bool IsNextPuzzleStartReached();
+  // puzzle plus the countdown's lead (the sequencer's online hook). A start
+  // published far from the moment both answers were in is the other
+  // device's doing and ends the match; so does a start that never comes.
+  bool IsNextPuzzleStartReached();
+  // The start of the next puzzle must lie this close to the moment this
+  // device saw both answers of the last one (both see them at once, give or
+  // take a round trip), and be published within the wait.
+  static constexpr std::int32_t StartWindowMilliseconds = 3000;
+  static constexpr std::int32_t StartWaitMilliseconds = 10000;
 
  protected:
   virtual GameMode::Mode MyMode() const = 0;
@@ -59,6 +66,11 @@ class OnlineMatchGameManager : public GameManager {
   AnimationManager* Animations() const;
   void NextPuzzle();
   void LostConnection();
+  // The other player left the room during the match: the match ends here,
+  // uncounted, with a notice.
+  void OpponentLeft();
+  std::int32_t bothAnsweredAt_ = 0;
+  std::int32_t nextStart_ = 0;  // the checked start of the next puzzle
   StepSequence SendUsedBlocksList();
   bool inCharge_ = false;
 };

@@ -25,6 +25,7 @@ bool RoomManager::IsConnectedToMaster = false;
 Event<> RoomManager::OnJoinRoom;
 Event<> RoomManager::OnEnteredRoom;
 Event<> RoomManager::OnRoomFull;
+Event<> RoomManager::OnOtherPlayerLeft;
 Event<> RoomManager::OnLeaveRoom;
 Event<> RoomManager::OnDisconnect;
 std::function<void(const std::string&, const std::string&)> RoomManager::showJoinFailed;
@@ -224,7 +225,19 @@ bool RoomManager::IsAllPlayerAnsweredAt(int indexOfPuzzle) {
   if (!room) return false;
   const RelayProperties& props = room->CustomProperties();
   auto it = props.find(PropertyKey(indexOfPuzzle));
-  return it != props.end() && it->is_number_integer();
+  if (it == props.end() || !it->is_number_integer()) return false;
+  // Only a 32-bit stamp is a start time at all.
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+  const std::int64_t v = it->get<std::int64_t>();
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool RoomManager::HasStartingTimeAt(int indexOfPuzzle) {
+  RelayRoom* room = CurrentRoom();
+  if (!room) return false;
+  const RelayProperties& props = room->CustomProperties();
+  auto it = props.find(PropertyKey(indexOfPuzzle));
+  return it != props.end() && !it->is_null();
 }
 
 std::int32_t RoomManager::GetStartingTimeAt(int indexOfPuzzle) {
@@ -335,6 +348,8 @@ void RoomManager::OnPlayerEnteredRoom(int) {
   RaiseRoomFullIfFull();
 }
 
+void RoomManager::OnPlayerLeftRoom(int) { OnOtherPlayerLeft.Invoke(); }
+
 void RoomManager::OnRoomListUpdate(const std::vector<RelayRoomInfo>& rooms) {
   for (const auto& r : rooms) Debug::Log("room " + r.Name);
 }
@@ -355,6 +370,7 @@ void RoomManager::ResetForTests() {
   OnEnteredRoom = Event<>();
   OnRoomFull = Event<>();
   OnLeaveRoom = Event<>();
+  OnOtherPlayerLeft = Event<>();
   OnDisconnect = Event<>();
   showJoinFailed = nullptr;
   roomNumberWords = nullptr;

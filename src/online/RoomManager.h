@@ -30,6 +30,8 @@ class RoomManager : public Component, public RelayCallbacks {
   static Event<> OnEnteredRoom;
   static Event<> OnRoomFull;
   static Event<> OnLeaveRoom;
+  // Another player left this device's room (or the relay dropped them).
+  static Event<> OnOtherPlayerLeft;
   static Event<> OnDisconnect;
   // A join by number was refused: header and body of the message to show.
   // The default opens a message dialog; tests may replace it.
@@ -72,6 +74,8 @@ class RoomManager : public Component, public RelayCallbacks {
   static int GetPlayerCount();
   static void SendNextStartingTimeToServer(int indexOfPuzzle);
   static bool IsAllPlayerAnsweredAt(int indexOfPuzzle);
+  // The start-time property is present, whatever it holds.
+  static bool HasStartingTimeAt(int indexOfPuzzle);
   static std::int32_t GetStartingTimeAt(int indexOfPuzzle);
   static std::int32_t GetServerTimeStamp();
   static void RemoveAllCustomProperties();
@@ -101,6 +105,7 @@ class RoomManager : public Component, public RelayCallbacks {
   void OnJoinRandomFailed(int code, const std::string& message) override;
   void OnLeftRoom() override;
   void OnPlayerEnteredRoom(int actor) override;
+  void OnPlayerLeftRoom(int actor) override;
   void OnRoomListUpdate(const std::vector<RelayRoomInfo>& rooms) override;
 
   static RoomManager* Instance();

@@ -316,3 +316,14 @@ bool StageManager::IsLowerLeftGridPanelExist(int x, int y) const {
   if (x == 0 || y == RowCount() - 1) return false;
   return PanelTypeTable()(y + 1, x - 1);
 }
+
+std::vector<Answer> StageManager::CurrentPlacement() {
+  std::vector<Answer> placement;
+  if (!PuzzleData::CurrentPuzzleData) return placement;
+  placement.assign(PuzzleData::CurrentPuzzleData->PiecePackage.size(), Answer());
+  for (const Block* b : blockList) {
+    if (!b || !b->isPlacedOnField || b->pieceID < 0 || b->pieceID >= static_cast<int>(placement.size())) continue;
+    placement[static_cast<std::size_t>(b->pieceID)] = Answer(b->Rotation(), b->position.second, b->position.first);
+  }
+  return placement;
+}

@@ -71,6 +71,10 @@ class StageManager : public Component {
   // Empties the local stock and the piece list (between puzzles of a match).
   void ClearBlocks();
   bool IsCleared() const;
+  // Where each piece of the current puzzle lies, in piece-list order: its
+  // rotation index and root cell, or unused (0, -1, -1) in the stock. What a
+  // solving device sends with its solve, for the other device to check.
+  static std::vector<Answer> CurrentPlacement();
   void MoveBlocksToAnswerPosition();
   void MoveAllBlocksToInitialPosition();
   StepSequence JudgeClear();

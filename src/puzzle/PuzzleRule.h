@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "puzzle/Answer.h"
 #include "puzzle/Piece.h"
 #include "puzzle/Table.h"
 
@@ -38,3 +39,8 @@ std::vector<Cell> CoveredCells(const Piece& piece, int direction, int rootRow, i
 // Whether that placement obeys the rule on `stageWithMines` (-1 gap, 0 mine,
 // n >= 1 number). Other pieces are not considered.
 bool IsLegalPlacement(const IntTable& stageWithMines, const Piece& piece, int direction, int rootRow, int rootCol);
+
+// Whether `placement` (one entry per piece of `pieces`, in list order; an
+// unused piece is Answer's (0, -1, -1)) solves the puzzle: every placed piece
+// obeys the rule, no two overlap, and every playable cell is covered.
+bool IsSolution(const IntTable& stageWithMines, const PieceList& pieces, const std::vector<Answer>& placement);

@@ -60,6 +60,8 @@ extern const Phrase Win, Lose, Versus, ExpParticipation, ExpWinning, ExpWalkOff,
     ToTitle, PlayAgain, Review, EarnedExp, TapToContinue, LevelShort, Winner, Loser;
 // The tutorial and the review.
 extern const Phrase TutorialOpening, TutorialTap, TutorialFinished, ShowAnswer, TutorialRuleCaption, SoloHowToPlay;
+// Online matches: the other device broke the rules; the other player left.
+extern const Phrase PeerBrokeRules, OpponentLeftHeader, OpponentLeftBody;
 // One of the tutorial's five panels (an empty Phrase past the last).
 const Phrase& TutorialPanel(int index);
 }  // namespace Str

@@ -185,22 +185,28 @@ TEST_F(OnlineMatch, TwoPlayersWhoSearchAtTheSameInstantMeetTenTimesInARow) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
     // Both start at once with the same seed, so both wait the same random
-    // moment before they search; each gives the match up once it runs.
-    const std::string script =
-        "until-state /record/stats/matchCount " + std::to_string(round + 1) + " 20\nuntil-state /dialogs []\n"
-        "tap \"Random match\"\nuntil-state /online/players 2 9\nstate\n" + std::string(kIntoMatch) +
-        "until-state /match/interval false 30\nkey escape\nuntil Cancel 5\ntap Surrender\nuntil-view ShellView 30\n"
-        "until-state /record/stats/matchCount " + std::to_string(round + 2) + " 20\n";
-    Client a = Launch("a", script, 500 + round);
-    Client b = Launch("b", script, 500 + round);
+    // moment before they search. Then one gives the match up, and the other
+    // is told that its opponent left (a match it does not count).
+    const std::string search = "until-state /dialogs []\ntap \"Random match\"\nuntil-state /online/players 2 9\nstate\n" +
+                               std::string(kIntoMatch) + "until-state /match/interval false 30\n";
+    Client a = Launch("a",
+                      "until-state /record/stats/matchCount " + std::to_string(round + 1) + " 20\n" + search +
+                          "key escape\nuntil Cancel 5\ntap Surrender\nuntil-view ShellView 30\n"
+                          "until-state /record/stats/matchCount " + std::to_string(round + 2) + " 20\n",
+                      500 + round);
+    Client b = Launch("b",
+                      "until-state /record/stats/matchCount 1 20\n" + search +
+                          "until \"Opponent left\" 30\ntap OK\nuntil-view ShellView 30\nstate\n",
+                      500 + round);
     auto runA = a.Finish();
     auto runB = b.Finish();
     ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
     ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
-    json sa = LastState(runA), sb = LastState(runB);
+    json sa = States(runA).front(), sb = States(runB).front();
     EXPECT_EQ(sa["mode"], "RandomMatchMode");
     EXPECT_EQ(sa["online"]["room"], sb["online"]["room"]);
     EXPECT_NE(sa["online"]["master"], sb["online"]["master"]);
+    EXPECT_EQ(LastState(runB)["record"]["stats"]["matchCount"], 1);  // the left match is not counted
   }
 }
 
@@ -356,12 +362,14 @@ TEST_F(OnlineMatch, AWrongRoomNumberIsNotFoundAndLeavesTheRelay) {
   EXPECT_EQ(s["record"]["stats"]["friendMatchCount"], 0);
 }
 
-TEST_F(OnlineMatch, APlayerKilledMidMatchLosesTheOtherWinsByTimeOutAndTheNextStartTellsOfIt) {
+TEST_F(OnlineMatch, APlayerKilledMidMatchEndsItAtOnceForTheOtherAndTheNextStartTellsOfIt) {
   StartServer();
   PlayedOnce({"a", "b"});
   const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
-  Client a = Launch("a", head + kIntoMatch + SolveThree() + kToTheEnd +
-                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  // The relay sees the killed player's connection end and says so: the
+  // match ends for the other at once, with a notice, and counts nothing.
+  Client a = Launch("a", head + kIntoMatch + "state\nuntil \"Opponent left\" 30\nstate\ntap OK\n"
+                             "until-view ShellView 10\nstate\n", 11);
   Client b = Launch("b", head + kIntoMatch + "state\nwait 300\n", 22);
   // Killed as soon as its match is on screen.
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -370,12 +378,20 @@ TEST_F(OnlineMatch, APlayerKilledMidMatchLosesTheOtherWinsByTimeOutAndTheNextSta
   b.process->Stop();
   auto runA = a.Finish();
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
+  const std::vector<json> statesA = States(runA);
+  ASSERT_EQ(statesA.size(), 3u);
+  // Told within seconds of the game's clock, not after the puzzles' time-outs.
+  double inMatch = 0, told = 0;
+  for (const auto& line : runA.lines) {
+    if (!line.is_object() || line.value("command", "") != "state") continue;
+    (inMatch == 0 ? inMatch : told) = line["time"].get<double>();
+    if (told) break;
+  }
+  EXPECT_LT(told - inMatch, 20.0);
   json sa = LastState(runA);
-  // Every puzzle settled by declaring the silent opponent timed out.
-  EXPECT_EQ(sa["match"]["myProgress"], (json{"Clear", "Clear", "Clear", "NotYet", "NotYet"}));
-  EXPECT_EQ(sa["match"]["opponentProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
-  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
-  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+  EXPECT_EQ(sa["record"]["stats"]["matchCount"], 1);  // the left match counts for nobody here
+  EXPECT_EQ(StoredSettings(Folder() / "a")["ints"]["unExpectedFinishKey"], 0);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "1"), sa["record"]);
 
   // The killed player's next start: the lenient notice, nothing counted.
   auto runB = Run("b", "until-state /record/level 1 20\nuntil \"not correctly recorded\" 10\nstate\n", 22);
@@ -433,12 +449,11 @@ TEST_F(OnlineMatch, ASecondKilledMatchCountsADefeatOnTheServer) {
   EXPECT_EQ(LastState(again)["record"], LastState(counted)["record"]);
 }
 
-TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherWins) {
+TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherIsTold) {
   StartServer();
   PlayedOnce({"a", "b"});
   const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
-  Client a = Launch("a", head + kIntoMatch + SolveThree() + kToTheEnd +
-                             "until-state /record/stats/matchCount 2 20\nstate\n", 11);
+  Client a = Launch("a", head + kIntoMatch + "until \"Opponent left\" 60\ntap OK\nuntil-view ShellView 10\nstate\n", 11);
   Client b = Launch("b", head + kIntoMatch + "until-state /match/interval false 30\npause\nwait 12\nresume\n"
                              "until Disconnected 10\nexpect-state /online/connected false\ntap OK\n"
                              "until-view ShellView 10\nstate\n", 22);
@@ -447,12 +462,11 @@ TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherW
   ASSERT_EQ(runB.status, 0) << runB.out << runB.err;
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;
   json sa = LastState(runA), sb = LastState(runB);
-  EXPECT_EQ(sa["record"]["stats"]["winCount"], 1);
-  EXPECT_EQ(sa["match"]["opponentProgress"], (json{"NotClear", "NotClear", "NotClear", "NotYet", "NotYet"}));
+  EXPECT_EQ(sa["record"]["stats"]["matchCount"], 1);
   // The one who left counted nothing yet: the interrupted match waits for its next start.
   EXPECT_EQ(sb["record"]["stats"]["matchCount"], 1);
   EXPECT_EQ(StoredSettings(Folder() / "b")["ints"]["unExpectedFinishKey"], 1);
-  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "2"), sa["record"]);
+  EXPECT_EQ(StoredRecord("a", "/record/stats/matchCount", "1"), sa["record"]);
   EXPECT_EQ(StoredRecord("b", "/record/stats/matchCount", "1")["stats"]["matchCount"], 1);
 }
 

@@ -12,6 +12,7 @@
 #include "online/MatchEventManager.h"
 #include "online/RoomManager.h"
 #include "puzzle/PuzzleData.h"
+#include "puzzle/PuzzleDataToSend.h"
 #include "puzzle/RandomMatchPuzzleData.h"
 #include "puzzle/UsedBlocks.h"
 #include "services/User.h"
@@ -34,6 +35,21 @@ RelayEvent Ev(std::uint8_t code, int sender, json data, std::int32_t t = 100000)
   return e;
 }
 
+// Where the first answer of the current puzzle puts each piece, as a solve
+// sends it: [rotation, row, column], (0, -1, -1) for a piece left out.
+json FirstAnswer() {
+  json placement = json::array();
+  for (const auto& piece : PuzzleData::CurrentPuzzleData->PiecePackage) {
+    const Answer& a = piece->Answers.front();
+    placement.push_back(json{a.direction, a.x, a.y});
+  }
+  return placement;
+}
+
+// The other device's solve of the puzzle on the field, `elapsed` ms after its
+// start (which the fixture puts 10 s before the relay's stamp).
+json Solve(std::int32_t elapsed, int index = 0) { return json{false, elapsed, index, FirstAnswer()}; }
+
 class MatchEvents : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,6 +57,7 @@ class MatchEvents : public ::testing::Test {
     RoomManager::ResetForTests();
     User::ResetForTests();
     Timer::ResetForTests();
+    Timer::ResetLocalStartTimerStamp(90000);  // the puzzle started 10 s before the stamps of Ev
     // A match's five puzzles, so that the progress has its five places.
     static const std::vector<std::string> texts = RandomMatchPuzzleData::CreatePuzzlePackageToSend();
     RandomMatchPuzzleData::CastReceivedPuzzlePackage(texts);
@@ -114,16 +131,18 @@ TEST_F(MatchEvents, MalformedEventsEndTheMatchAndLeaveEveryRecordAlone) {
 
 TEST_F(MatchEvents, AfterARefusalNothingMoreIsAppliedUntilTheNextRoom) {
   EXPECT_EQ(Apply(Ev(1, kOpponent, "junk")), O::Refused);
-  EXPECT_EQ(Apply(Ev(1, kOpponent, json{false, 1000, 0})), O::Ignored);
+  EXPECT_EQ(Apply(Ev(1, kOpponent, Solve(3000))), O::Ignored);
   EXPECT_EQ(Progress::OpponentCurrentStatus(), PS::NotYet);
   MatchEventManager::BeginRoom();
-  EXPECT_EQ(Apply(Ev(1, kOpponent, json{false, 1000, 0})), O::Applied);
+  EXPECT_EQ(Apply(Ev(1, kOpponent, Solve(3000))), O::Applied);
   EXPECT_EQ(Progress::OpponentCurrentStatus(), PS::Clear);
 }
 
 TEST_F(MatchEvents, TheSenderIsTheRelaysStampNotThePayloadsFlag) {
   // The opponent claims to be the master (this device is): still the opponent's clear.
-  EXPECT_EQ(Apply(Ev(1, kOpponent, json{true, 2500, 0})), O::Applied);
+  json claim = Solve(2500);
+  claim[0] = true;
+  EXPECT_EQ(Apply(Ev(1, kOpponent, claim)), O::Applied);
   EXPECT_EQ(Progress::MyCurrentStatus(), PS::NotYet);
   EXPECT_EQ(Progress::OpponentCurrentStatus(), PS::Clear);
   EXPECT_EQ(Timer::opponentCompletedTimeList, std::vector<std::int32_t>{2500});
@@ -138,13 +157,151 @@ TEST_F(MatchEvents, TheSenderIsTheRelaysStampNotThePayloadsFlag) {
 
 TEST_F(MatchEvents, TheFirstOutcomeOfAPuzzleStandsAndStaleIndexesAreIgnored) {
   EXPECT_EQ(Apply(Ev(3, kOpponent, json{false, 0})), O::Applied);
-  EXPECT_EQ(Apply(Ev(1, kOpponent, json{false, 3000, 0})), O::Ignored);  // time-up came first
+  EXPECT_EQ(Apply(Ev(1, kOpponent, Solve(3000))), O::Ignored);  // time-up came first
   EXPECT_EQ(Progress::OpponentCurrentStatus(), PS::NotClear);
   EXPECT_EQ(Timer::CurrentTimerMode, Timer::TimerMode::Normal);  // a time-up does not touch the clock
   EXPECT_EQ(Apply(Ev(1, kMe, json{true, 4000, 3})), O::Ignored);  // not the puzzle being played
   EXPECT_EQ(Progress::MyCurrentStatus(), PS::NotYet);
   // The sudden death can't be settled by the opponent's declaration.
   EXPECT_EQ(Apply(Ev(7, kOpponent, json{false, 5})), O::Ignored);
+}
+
+TEST_F(MatchEvents, ASolveIsBelievedOnlyWhenTheRelaysClockAndTheRulesAgree) {
+  const int pieces = static_cast<int>(PuzzleData::CurrentPuzzleData->PiecePackage.size());
+  json shifted = FirstAnswer();
+  for (auto& p : shifted)
+    if (p[1] != -1) p[2] = p[2].get<int>() + 1;
+  json missingOne = FirstAnswer();
+  for (auto& p : missingOne)
+    if (p[1] != -1) {
+      p = json{0, -1, -1};
+      break;
+    }
+  json overlapping = FirstAnswer();
+  for (auto& p : overlapping) p = overlapping.front();
+  struct Case {
+    const char* what;
+    json payload;
+    std::int32_t stamp;  // the relay's, 90000 is the puzzle's start
+    bool believed;
+  } cases[] = {
+      {"a person's solve", Solve(4000), 94500, true},
+      {"sent before the puzzle started", Solve(4000), 85000, false},
+      {"faster than a person can place the pieces", Solve(pieces * 200 - 1), 100000, false},
+      {"claiming more time than has passed", Solve(9000), 95000, false},
+      {"relayed after the time was up", Solve(50000), 90000 + 62000, false},
+      {"without its placement", json{false, 4000, 0}, 94500, false},
+      {"a placement of the wrong length", json{false, 4000, 0, json::array()}, 94500, false},
+      {"a placement that leaves a cell", json{false, 4000, 0, missingOne}, 94500, false},
+      {"a placement off its place", json{false, 4000, 0, shifted}, 94500, false},
+      {"pieces on top of each other", json{false, 4000, 0, overlapping}, 94500, false},
+      {"a placement that is no table", json{false, 4000, 0, json{"a", 1}}, 94500, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchEventManager::BeginRoom();
+    Progress::Initialize();
+    Timer::ResetForTests();
+    Timer::ResetLocalStartTimerStamp(90000);
+    EXPECT_EQ(Apply(Ev(1, kOpponent, c.payload, c.stamp)), c.believed ? O::Applied : O::Refused);
+    EXPECT_EQ(Progress::OpponentCurrentStatus(), c.believed ? PS::Clear : PS::NotYet);
+    // A refused claim ends the match here without touching this player.
+    EXPECT_EQ(Progress::MyCurrentStatus(), PS::NotYet);
+    EXPECT_EQ(Timer::CurrentTimerMode, c.believed ? Timer::TimerMode::LastChance : Timer::TimerMode::Normal);
+  }
+  // After this player's solve the other has its last chance, and no more.
+  for (const auto& [stamp, believed] : {std::pair{100000 + 6000, true}, std::pair{100000 + 7000, false}}) {
+    MatchEventManager::BeginRoom();
+    Progress::Initialize();
+    EXPECT_EQ(Apply(Ev(1, kMe, json{true, 10000, 0, FirstAnswer()}, 100000)), O::Applied);
+    EXPECT_EQ(Apply(Ev(1, kOpponent, Solve(14000), stamp)), believed ? O::Applied : O::Refused) << stamp;
+  }
+}
+
+TEST_F(MatchEvents, ThisPlayerIsDeclaredTimedOutOnlyOnceTheirTimeIsUp) {
+  struct Case {
+    const char* what;
+    bool opponentSolved;     // else it timed out itself first
+    std::int32_t answeredAt;  // the relay's stamp of the other's outcome
+    std::int32_t declaredAt;
+    bool believed;
+  } cases[] = {
+      {"at once, with no outcome of its own", false, 0, 95000, false},
+      {"its solve, then at once", true, 95000, 95500, false},
+      {"its solve, then after the last chance", true, 95000, 95000 + 5000, true},
+      {"its own time-up, then before the time was up", false, 140000, 140000 + 5000, false},
+      {"its own time-up, then after the time", false, 150500, 150500 + 5000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchEventManager::BeginRoom();
+    Progress::Initialize();
+    Timer::ResetForTests();
+    Timer::ResetLocalStartTimerStamp(90000);
+    if (c.answeredAt) {
+      EXPECT_EQ(Apply(Ev(c.opponentSolved ? 1 : 3, kOpponent, c.opponentSolved ? Solve(4000) : json{false, 0}, c.answeredAt)),
+                O::Applied);
+    }
+    EXPECT_EQ(Apply(Ev(7, kOpponent, json{false, 0}, c.declaredAt)), c.believed ? O::Applied : O::Refused);
+    EXPECT_EQ(Progress::MyCurrentStatus(), c.believed ? PS::NotClear : PS::NotYet);
+  }
+}
+
+TEST_F(MatchEvents, APackageIsInstalledOnlyWhenEveryPuzzleIsSolvedByItsAnswers) {
+  const auto good = RandomMatchPuzzleData::CreatePuzzlePackageToSend();
+  // A field of three cells and one two-cell piece: its "answer" leaves a cell.
+  const std::string leavesACell = PuzzleDataToSend(1, 3, {true, true, true}, {1, 0, 1}, {0}, {0, 0, 0}).ToJson();
+  // No playable cell and no piece: nothing to play.
+  const std::string nothing = PuzzleDataToSend(1, 1, {false}, {-1}, {}, {}).ToJson();
+  // A real puzzle with one of its answers left out: the count is wrong.
+  PuzzleDataToSend lacking = PuzzleDataToSend::FromJson(good[2]);
+  const std::size_t perPiece = lacking.answersArray.size() / lacking.pieceNumberArray.size();
+  std::string dropped;
+  if (perPiece >= 6) {
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < lacking.pieceNumberArray.size(); ++i)
+      kept.insert(kept.end(), lacking.answersArray.begin() + static_cast<std::ptrdiff_t>(i * perPiece),
+                  lacking.answersArray.begin() + static_cast<std::ptrdiff_t>(i * perPiece + perPiece - 3));
+    lacking.answersArray = kept;
+    dropped = lacking.ToJson();
+  }
+  std::vector<std::pair<const char*, std::string>> bad = {{"leaves a cell", leavesACell}, {"nothing to play", nothing}};
+  if (!dropped.empty()) bad.emplace_back("an answer left out", dropped);
+  for (const auto& [what, text] : bad) {
+    SCOPED_TRACE(what);
+    for (int at : {0, 5}) {
+      MatchEventManager::BeginRoom();
+      auto texts = good;
+      texts[static_cast<std::size_t>(at)] = text;
+      auto before = PuzzleData::CurrentPuzzleData;
+      EXPECT_EQ(Apply(Ev(2, kMe, json{texts, 100000}, 100000)), O::Refused) << at;
+      EXPECT_EQ(PuzzleData::CurrentPuzzleData, before) << at;  // nothing installed
+    }
+  }
+  MatchEventManager::BeginRoom();
+  EXPECT_EQ(Apply(Ev(2, kMe, json{good, 100000}, 100000)), O::Applied);
+}
+
+TEST_F(MatchEvents, TheOpponentsTextsMustBeFitToShow) {
+  for (const char* nickname : {"a\u202Eb", "line\nbreak", "tab\there", "\x7f", "a\u2066b"}) {
+    SCOPED_TRACE(nickname);
+    MatchEventManager::BeginRoom();
+    User other;
+    other.id = "them";
+    other.nickname = nickname;
+    EXPECT_EQ(Apply(Ev(4, kOpponent, Json::Dump(other))), O::Refused);
+    EXPECT_FALSE(User::CurrentOpponentUser.has_value());
+  }
+  MatchEventManager::BeginRoom();
+  User shout;
+  shout.id = "them";
+  shout.seText = "ok\u202E";
+  EXPECT_EQ(Apply(Ev(4, kOpponent, Json::Dump(shout))), O::Refused);
+  MatchEventManager::BeginRoom();
+  User fine;
+  fine.id = "them";
+  fine.nickname = "ゆうき★";
+  EXPECT_EQ(Apply(Ev(4, kOpponent, Json::Dump(fine))), O::Applied);
 }
 
 TEST_F(MatchEvents, AnOpponentTimeUpDeclarationSettlesOnlyAnOpenPuzzle) {
