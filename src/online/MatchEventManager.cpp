@@ -42,6 +42,7 @@ namespace {
 Ref<MatchEventManager> s_instance;
 bool s_refused = false;
 bool s_packageInstalled = false;
+bool s_viewOpened = false;  // the match view of this room's match has been opened
 std::string s_lastRefusal;
 
 bool Send(std::uint8_t code, const RelayValue& data, ReceiverGroup to) {
@@ -77,8 +78,12 @@ Outcome Refuse(const std::string& reason) {
   // Leaving because the other device broke the rules is no interrupted match
   // of this player: nothing is counted against them at the next start.
   UnExpectedRecorder::RecordMatchFinish();
-  // The screens notice the lost room and say what happened.
   RoomManager::Disconnect();
+  // An open match screen notices the lost room and says what happened;
+  // before it, nothing would.
+  if (!s_viewOpened) {
+    if (MatchEventManager* self = MatchEventManager::Instance()) self->StartSequence(self->TellRefused());
+  }
   return Outcome::Refused;
 }
 
@@ -359,6 +364,13 @@ Outcome MatchEventManager::Apply(const RelayEvent& e, const Seat& seat) {
   }
 }
 
+StepSequence MatchEventManager::TellRefused() {
+  // The matching dialogs close themselves as the room fills: the notice
+  // comes once they have gone.
+  co_await WaitRealtime(2 * BaseModal::duration + 0.1);
+  if (auto* m = ModalManager::Open<MessageModal>()) m->SetValue(ModalMessage("ERROR", Str::PeerBrokeRules.Get()));
+}
+
 StepSequence MatchEventManager::ChangeViewWithDelay() {
   // The other device sends its record with the package; a record that never
   // comes ends the wait too, and the match with it.
@@ -373,11 +385,9 @@ StepSequence MatchEventManager::ChangeViewWithDelay() {
     co_await EndOfFrame();
   }
   if (!s_refused) {
+    s_viewOpened = true;
     if (openMatchView) openMatchView();
-    co_return;
   }
-  // No match screen is open to tell the player.
-  if (auto* m = ModalManager::Open<MessageModal>()) m->SetValue(ModalMessage("ERROR", LostRoomText()));
 }
 
 void MatchEventManager::CompletedPuzzle(int puzzleIndex) {
@@ -436,6 +446,7 @@ bool MatchEventManager::IsRefused() { return s_refused; }
 void MatchEventManager::BeginRoom() {
   s_refused = false;
   s_packageInstalled = false;
+  s_viewOpened = false;
   s_myClear = {};
   s_opponentAnswer = {};
 }
@@ -476,6 +487,7 @@ void MatchEventManager::ResetForTests() {
   s_instance = Ref<MatchEventManager>();
   s_refused = false;
   s_packageInstalled = false;
+  s_viewOpened = false;
   s_lastRefusal.clear();
   s_myClear = {};
   s_opponentAnswer = {};

@@ -114,6 +114,9 @@ class MatchEventManager : public Component, public RelayEventTarget {
   static MatchEventManager* Instance();
   static void ResetForTests();
 
+  // The notice of a refusal that no match screen gives.
+  StepSequence TellRefused();
+
  private:
   StepSequence ChangeViewWithDelay();
 };
