@@ -29,34 +29,55 @@ AnimationManager* OnlineMatchGameManager::Animations() const {
 
 int OnlineMatchGameManager::CurrentEventIndex() { return Progress::IsSuddenDeath() ? 5 : Progress::CurrentPuzzleIndex; }
 
+OnlineMatchGameManager::StartVerdict OnlineMatchGameManager::StartOfNextPuzzle(const RelayProperties& properties,
+                                                                               int number, std::int32_t bothAnsweredAt,
+                                                                               std::int32_t now) {
+  StartVerdict v;
+  const std::string key = std::string(RoomManager::baseKey) + std::to_string(number);
+  auto it = properties.is_object() ? properties.find(key) : properties.end();
+  if (!properties.is_object() || it == properties.end() || it->is_null()) {
+    if (RelayWire::WrapDiff(now, bothAnsweredAt) <= StartWaitMilliseconds) return v;
+    v.kind = StartVerdict::Refuse;
+    v.reason = "no start of puzzle " + std::to_string(number) + " was published";
+    return v;
+  }
+  const bool stamp = it->is_number_integer() &&
+                     (it->is_number_unsigned() ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                                               : it->get<std::int64_t>() >= INT32_MIN && it->get<std::int64_t>() <= INT32_MAX);
+  if (!stamp) {
+    v.kind = StartVerdict::Refuse;
+    v.reason = key + " that is no server time";
+    return v;
+  }
+  const auto start = static_cast<std::int32_t>(it->get<std::int64_t>());
+  const std::int32_t off = RelayWire::WrapDiff(start, bothAnsweredAt);
+  if (off > StartWindowMilliseconds || off < -StartWindowMilliseconds) {
+    v.kind = StartVerdict::Refuse;
+    v.reason = key + " " + std::to_string(off) + " ms from the moment both had answered";
+    return v;
+  }
+  v.kind = StartVerdict::Start;
+  v.start = start;
+  return v;
+}
+
 bool OnlineMatchGameManager::IsNextPuzzleStartReached() {
   // The index has already moved on to the next puzzle; the sudden death
   // reads the number published after the fifth.
   const int number = Progress::IsSuddenDeath() ? Progress::CurrentPuzzleIndex + 1 : Progress::CurrentPuzzleIndex;
-  if (!RoomManager::InRoom() || isFinishGameCalled) return true;  // nothing more will come; the lost room is noticed after the interval
+  RelayRoom* room = RoomManager::InRoom() ? RoomManager::CurrentRoom() : nullptr;
+  if (!room || isFinishGameCalled) return true;  // nothing more will come; the lost room is noticed after the interval
   const std::int32_t now = RoomManager::GetServerTimeStamp();
-  if (!RoomManager::IsAllPlayerAnsweredAt(number)) {
-    if (RoomManager::HasStartingTimeAt(number)) {
-      MatchEventManager::RefusePeer("startingTime" + std::to_string(number) + " that is no server time");
-      return true;
-    }
-    if (RelayWire::WrapDiff(now, bothAnsweredAt_) > StartWaitMilliseconds) {
-      MatchEventManager::RefusePeer("no start of puzzle " + std::to_string(number) + " was published");
-      return true;
-    }
-    return false;
-  }
-  const std::int32_t start = RoomManager::GetStartingTimeAt(number);
-  const std::int32_t off = RelayWire::WrapDiff(start, bothAnsweredAt_);
-  if (off > StartWindowMilliseconds || off < -StartWindowMilliseconds) {
-    MatchEventManager::RefusePeer("startingTime" + std::to_string(number) + " " + std::to_string(off) +
-                                  " ms from the moment both had answered");
-    return true;
+  const StartVerdict v = StartOfNextPuzzle(room->CustomProperties(), number, bothAnsweredAt_, now);
+  switch (v.kind) {
+    case StartVerdict::Wait: return false;
+    case StartVerdict::Refuse: MatchEventManager::RefusePeer(v.reason); return true;
+    case StartVerdict::Start: break;
   }
   // What was checked is what the next puzzle starts from, whatever the room
   // property is changed to later.
-  nextStart_ = start;
-  return RelayWire::WrapDiff(now, start) >= static_cast<std::int32_t>(AnimationManager::OnlineStartLeadMilliseconds);
+  nextStart_ = v.start;
+  return RelayWire::WrapDiff(now, v.start) >= static_cast<std::int32_t>(AnimationManager::OnlineStartLeadMilliseconds);
 }
 
 void OnlineMatchGameManager::Start() {

@@ -12,10 +12,12 @@
 // write and whether the room is left at the end.
 
 #include <functional>
+#include <string>
 
 #include "match/MatchEnding.h"
 #include "match/core/GameManager.h"
 #include "match/core/GameMode.h"
+#include "online/relay/RelayTypes.h"
 
 class AnimationManager;
 
@@ -55,6 +57,18 @@ class OnlineMatchGameManager : public GameManager {
   // take a round trip), and be published within the wait.
   static constexpr std::int32_t StartWindowMilliseconds = 3000;
   static constexpr std::int32_t StartWaitMilliseconds = 10000;
+
+  // What the room's properties say of the start of puzzle `number` at
+  // server time `now`, both answers of the last puzzle having been in since
+  // `bothAnsweredAt`: not yet published (wait), published but no start this
+  // device may believe (refuse, with the reason), or the start.
+  struct StartVerdict {
+    enum Kind { Wait, Refuse, Start } kind = Wait;
+    std::int32_t start = 0;
+    std::string reason;
+  };
+  static StartVerdict StartOfNextPuzzle(const RelayProperties& properties, int number, std::int32_t bothAnsweredAt,
+                                        std::int32_t now);
 
  protected:
   virtual GameMode::Mode MyMode() const = 0;

@@ -232,14 +232,6 @@ bool RoomManager::IsAllPlayerAnsweredAt(int indexOfPuzzle) {
   return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
-bool RoomManager::HasStartingTimeAt(int indexOfPuzzle) {
-  RelayRoom* room = CurrentRoom();
-  if (!room) return false;
-  const RelayProperties& props = room->CustomProperties();
-  auto it = props.find(PropertyKey(indexOfPuzzle));
-  return it != props.end() && !it->is_null();
-}
-
 std::int32_t RoomManager::GetStartingTimeAt(int indexOfPuzzle) {
   RelayRoom* room = CurrentRoom();
   if (room) {

@@ -74,8 +74,6 @@ class RoomManager : public Component, public RelayCallbacks {
   static int GetPlayerCount();
   static void SendNextStartingTimeToServer(int indexOfPuzzle);
   static bool IsAllPlayerAnsweredAt(int indexOfPuzzle);
-  // The start-time property is present, whatever it holds.
-  static bool HasStartingTimeAt(int indexOfPuzzle);
   static std::int32_t GetStartingTimeAt(int indexOfPuzzle);
   static std::int32_t GetServerTimeStamp();
   static void RemoveAllCustomProperties();

@@ -10,6 +10,7 @@
 #include "match/Timer.h"
 #include "match/core/GameMode.h"
 #include "online/MatchEventManager.h"
+#include "online/OnlineMatchGameManager.h"
 #include "online/RoomManager.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/PuzzleDataToSend.h"
@@ -389,6 +390,47 @@ TEST_F(MatchEvents, RematchStartsOnceWhenBothAreReadyInAFriendRoomOnly) {
   EXPECT_FALSE(MatchEventManager::isOppReadyForRematch);
   EXPECT_FALSE(MatchEventManager::isReadyForRematch);
   EXPECT_FALSE(User::CurrentOpponentUser);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NextPuzzleStart, APublishedStartIsBelievedOnlyNearTheMomentBothHadAnswered) {
+  using V = OnlineMatchGameManager::StartVerdict;
+  const std::int32_t answered = 500000;
+  struct Case {
+    const char* what;
+    json props;
+    std::int32_t now;
+    V::Kind kind;
+  } cases[] = {
+      {"published as both answered", {{"startingTime2", answered + 40}}, answered + 100, V::Start},
+      {"by the other device a moment before", {{"startingTime2", answered - 2500}}, answered + 100, V::Start},
+      {"two minutes in the past", {{"startingTime2", answered - 120000}}, answered + 100, V::Refuse},
+      {"far in the future", {{"startingTime2", 2000000000}}, answered + 100, V::Refuse},
+      {"no stamp at all", {{"startingTime2", "soon"}}, answered + 100, V::Refuse},
+      {"beyond 32 bits", {{"startingTime2", 5000000000LL}}, answered + 100, V::Refuse},
+      {"not yet, within the wait", json::object(), answered + 9000, V::Wait},
+      {"another puzzle's only", {{"startingTime3", answered}}, answered + 9000, V::Wait},
+      {"never, after the wait", json::object(), answered + 10001, V::Refuse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    V v = OnlineMatchGameManager::StartOfNextPuzzle(c.props, 2, answered, c.now);
+    EXPECT_EQ(v.kind, c.kind);
+    if (v.kind == V::Refuse) {
+      EXPECT_FALSE(v.reason.empty());
+    }
+    if (v.kind == V::Start) {
+      EXPECT_EQ(v.start, c.props["startingTime2"].get<std::int32_t>());
+    }
+  }
+  // Across the wrap of the 32-bit clock.
+  const std::int32_t late = 2147483000;
+  V v = OnlineMatchGameManager::StartOfNextPuzzle({{"startingTime1", static_cast<std::int32_t>(2147483000u + 1000u)}}, 1,
+                                                  late, late);
+  EXPECT_EQ(v.kind, V::Start);
 }
 
 }  // namespace
