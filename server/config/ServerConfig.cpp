@@ -24,7 +24,10 @@ Json DefaultVersion() {
   return Json{{"latest_app_version_ios", "0.0"},
               {"latest_app_version_android", "0.0"},
               {"updated_date", ""},
-              {"relay_matching", "1"}};
+              // The match wire: 2 since a solve carries its placement. Raised with
+              // every change of the wire, together with the latest app versions,
+              // so that builds of the earlier wire update before they meet.
+              {"relay_matching", "2"}};
 }
 
 Json CheckVersion(const Json& v, const std::string& where) {
