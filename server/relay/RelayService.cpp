@@ -517,9 +517,9 @@ void RelayService::OnJoinRandom(const std::shared_ptr<RelaySession>& s, const Re
         ++randomExamined_;
         // With one expected key every room filed under it fits; with more, the
         // others are checked against the room's own entries, within a bound.
-        bool fits = wanted.size() == 1 ||
-                    std::all_of(wanted.begin(), wanted.end(), [&](const std::string& k) {
-                      return std::find(room->indexKeys.begin(), room->indexKeys.end(), k) != room->indexKeys.end();
+        const std::vector<std::string>& keys = room->indexKeys;
+        bool fits = wanted.size() == 1 || std::all_of(wanted.begin(), wanted.end(), [&keys](const std::string& k) {
+                      return std::find(keys.begin(), keys.end(), k) != keys.end();
                     });
         if (fits) {
           pick = room->shared_from_this();

@@ -4,7 +4,8 @@
 
 std::vector<AnalyticsParameter> AnalyticsEvent::CustomParameters() const {
   std::vector<AnalyticsParameter> out;
-  for (const auto& [name, value] : customParameters) {
+  for (const auto& parameter : customParameters) {
+    const std::string& name = parameter.first;
     std::visit(
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
@@ -16,7 +17,7 @@ std::vector<AnalyticsParameter> AnalyticsEvent::CustomParameters() const {
             if (!v.empty()) out.push_back({name, v});
           }
         },
-        value);
+        parameter.second);
   }
   return out;
 }

@@ -17,7 +17,8 @@ const Theme::Review& RV() { return Theme::Current().review; }
 }  // namespace
 
 std::unique_ptr<Node> GuideOverlay::Make() {
-  auto [root, g] = Ui::Screen<GuideOverlay>("Guide");
+  GuideOverlay* g = nullptr;
+  auto root = Ui::Screen("Guide", g);
   Ui::Fill(root.get(), Ui::Stack("Guide", {
       Ui::Stack("Panel", {
           Ui::Label("Text", "").Font(T().font.body).TextColor(T().color.white).Bind(g->panelText),
@@ -31,7 +32,7 @@ std::unique_ptr<Node> GuideOverlay::Make() {
           Ui::Label("Text", "").Font(T().font.display).TextColor(T().color.bannerText).Bind(g->openingText),
       }).Background(T().color.banner).Active(false).Bind(g->openingPanel),
   }).PassTouches());
-  return std::move(root);
+  return root;
 }
 
 void GuideOverlay::ShowOpening(bool on, const std::string& text) {

@@ -38,18 +38,20 @@ Ui::Element DialogButton(std::string name, Ui::Caption caption, Button*& bound) 
 }
 
 std::unique_ptr<Node> BuildMessage() {
-  auto [root, m] = Ui::Screen<MessageModal>("MessageModal");
+  MessageModal* m = nullptr;
+  auto root = Ui::Screen("MessageModal", m);
   Ui::Fill(root.get(), Frame(T().size.messageDialog, DialogPadding(), {
       Header("").Bind(m->headerLabel),
       Ui::Label("BodyText", "").Flex().Bind(m->bodyLabel),
       DialogButton("CloseButton", Str::Ok, m->closeButton),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 std::unique_ptr<Node> BuildConfirm() {
-  auto [root, m] = Ui::Screen<ConfirmModal>("ConfirmModal");
+  ConfirmModal* m = nullptr;
+  auto root = Ui::Screen("ConfirmModal", m);
   Ui::Fill(root.get(), Frame(T().size.messageDialog, DialogPadding(), {
       Header("").Bind(m->headerLabel),
       Ui::Label("BodyText", "").Flex().Bind(m->bodyLabel),
@@ -61,11 +63,12 @@ std::unique_ptr<Node> BuildConfirm() {
       }).Height(T().size.dialogButton.y).Spacing(T().space.section),
   }));
   m->backButton = m->denyButton;
-  return std::move(root);
+  return root;
 }
 
 std::unique_ptr<Node> BuildLoading() {
-  auto [root, m] = Ui::Screen<LoadingModal>("LoadingModal");
+  LoadingModal* m = nullptr;
+  auto root = Ui::Screen("LoadingModal", m);
   Ui::Fill(root.get(), Frame(T().size.loadingDialog, {0, 0, T().space.dialogTop, 0}, {
       Ui::Image("Spinner", T().color.accent).Size(T().size.spinner).Bind(m->spinner).With([](Node* n) {
         Ui::Add(n, Ui::Image("Notch", T().color.paper).Size(T().size.notch)
@@ -74,13 +77,14 @@ std::unique_ptr<Node> BuildLoading() {
       Ui::Label("Caption", Str::Loading).Font(T().font.small).TextColor(T().color.muted)
           .Height(T().size.captionHeight),
   }));
-  return std::move(root);
+  return root;
 }
 
 // A static information page: a header, a text and a close button.
 template <typename Modal>
 std::unique_ptr<Node> BuildPage(const std::string& name, const Phrase& title, const Phrase& body) {
-  auto [root, m] = Ui::Screen<Modal>(name);
+  Modal* m = nullptr;
+  auto root = Ui::Screen(name, m);
   const auto& s = T().space;
   Ui::Fill(root.get(), Frame(T().size.pageDialog, {s.dialogEdge, s.dialogEdge, s.section + s.buttons, s.section}, {
       Header(title),
@@ -88,7 +92,7 @@ std::unique_ptr<Node> BuildPage(const std::string& name, const Phrase& title, co
       DialogButton("CloseButton", Str::Close, m->closeButton),
   }, &m->background));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 std::unique_ptr<Node> BuildSimple() { return BuildPage<SimpleModal>("SimpleModal", Str::Notice, Phrase{}); }
@@ -104,7 +108,8 @@ std::unique_ptr<Node> BuildTerms() {
 }
 
 std::unique_ptr<Node> BuildFirstMessage() {
-  auto [root, m] = Ui::Screen<FirstMessageModal>("FirstMessageModal");
+  FirstMessageModal* m = nullptr;
+  auto root = Ui::Screen("FirstMessageModal", m);
   Ui::Fill(root.get(), Frame(T().size.noticeDialog, DialogPadding(), {
       Header(Str::Welcome).Bind(m->headerLabel),
       Ui::Stack("Message", {
@@ -116,7 +121,7 @@ std::unique_ptr<Node> BuildFirstMessage() {
   m->JPText = Str::WelcomeBody.jp;
   m->ENText = Str::WelcomeBody.en;
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 // One page of the rules: its title pops in whenever the page is centred.
@@ -148,7 +153,8 @@ Ui::Element RulePage(std::size_t index, const RulePagePhrases& text, RuleModal* 
 
 template <typename M>
 std::unique_ptr<Node> BuildPages(const char* name, const Phrase& header, const std::vector<RulePagePhrases>& texts) {
-  auto [root, m] = Ui::Screen<M>(name);
+  M* m = nullptr;
+  auto root = Ui::Screen(name, m);
   std::vector<Ui::Element> pages, dots{Ui::Spacer()};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     pages.push_back(RulePage(i, texts[i], m));
@@ -169,7 +175,7 @@ std::unique_ptr<Node> BuildPages(const char* name, const Phrase& header, const s
       DialogButton("CloseButton", Str::Close, m->closeButton),
   }, &m->background));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 std::unique_ptr<Node> BuildRules() { return BuildPages<RuleModal>("RuleModal", Str::HowToPlay, RulePagePhraseList()); }
@@ -178,7 +184,8 @@ std::unique_ptr<Node> BuildSoloHowTo() {
 }
 
 std::unique_ptr<Node> BuildTutorialRule() {
-  auto [root, m] = Ui::Screen<TutorialRuleModal>("TutorialRuleModal");
+  TutorialRuleModal* m = nullptr;
+  auto root = Ui::Screen("TutorialRuleModal", m);
   Ui::Fill(root.get(), Frame(T().size.tutorialRuleDialog, DialogPadding(), {
       Header(Str::HowToPlay),
       Ui::Image("MessageImage", T().color.white).Size(T().size.tutorialRulePicture).Bind(m->messageImage),
@@ -188,7 +195,7 @@ std::unique_ptr<Node> BuildTutorialRule() {
   m->JPImage = Resources::LoadSprite("Tutorial/Rule/JP");
   m->ENImage = Resources::LoadSprite("Tutorial/Rule/EN");
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 }  // namespace

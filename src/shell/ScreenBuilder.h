@@ -170,13 +170,17 @@ Node* Add(Node* parent, const Element& element);
 // Makes `root` itself the element (its layout, background and children),
 // for a root that already carries its view or dialog component.
 void Fill(Node* root, const Element& element);
-// A detached root filling its parent that carries a new T, for a view or
-// dialog template: auto [root, view] = Ui::Screen<PracticeView>("Practice");
+// A detached root filling its parent that carries a new T (set into
+// `component`), for a view or dialog template:
+//   PracticeView* view = nullptr;
+//   auto root = Ui::Screen("Practice", view);
+// (A plain pointer rather than a structured binding, so that the builder's
+// lambdas may capture it in every compiler the game is built with.)
 template <typename T>
-std::pair<std::unique_ptr<Node>, T*> Screen(std::string name) {
+std::unique_ptr<Node> Screen(std::string name, T*& component) {
   auto root = Root(std::move(name));
-  T* component = root->template AddComponent<T>();
-  return {std::move(root), component};
+  component = root->template AddComponent<T>();
+  return root;
 }
 
 template <typename T>

@@ -273,7 +273,9 @@ TEST(PostgresLoopReader, ADatabaseItCannotUseFailsEachCheckOnTheLoop) {
       {"postgresql://nobody@127.0.0.1:" + std::to_string(hangUp.local_endpoint().port()) + "/none?connect_timeout=5",
        "public"}};
   if (!test::PostgresUrl().empty()) cases.emplace_back(test::PostgresUrl(), "t_" + server::crypto::RandomHex(8));
-  for (const auto& [url, schema] : cases) {
+  for (const auto& c : cases) {
+    const std::string& url = c.first;
+    const std::string& schema = c.second;
     SCOPED_TRACE(schema);
     server::asio::io_context loop;
     int failed = 0, inline_ = 0;

@@ -60,11 +60,13 @@ std::shared_ptr<Sprite> Draw(PieceType type, const std::string& path, int turns)
   }, {ox + std::min(0.0f, shadowOffset.x), oy + std::min(0.0f, shadowOffset.y),
       ox + cols * cell + std::max(0.0f, shadowOffset.x), oy + rows * cell + std::max(0.0f, shadowOffset.y)}, 9,
      ArtColor::WithAlpha(Color::Black(), 0.45f));
-  for (auto& [mn, mx] : boxes) {
+  for (const auto& box : boxes) {
+    const Vec2 mn = box.first, mx = box.second;
     canvas.RoundRect(mn, mx, radius, Color::White());
     // A darker lower lip gives each cell a little depth once tinted, and a
     // highlight runs along its upper edge (lower and upper on screen).
-    auto [innerMin, innerMax] = Shrunk(mn, mx, down, 6);
+    const auto inner = Shrunk(mn, mx, down, 6);
+    const Vec2 innerMin = inner.first, innerMax = inner.second;
     canvas.Fill([=](Vec2 p) {
       return std::max(ArtCanvas::RoundRectSdf(p, mn, mx, radius), -ArtCanvas::RoundRectSdf(p, innerMin, innerMax, radius));
     }, {mn.x, mn.y, mx.x, mx.y}, ArtColor::WithAlpha(Color::Black(), 0.22f));

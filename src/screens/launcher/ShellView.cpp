@@ -102,7 +102,8 @@ Ui::Element SoundButtonElement() {
 }  // namespace
 
 std::unique_ptr<Node> ShellView::Build() {
-  auto [root, view] = Ui::Screen<ShellView>("ShellView");
+  ShellView* view = nullptr;
+  auto root = Ui::Screen("ShellView", view);
   const auto& s = T().space;
   Ui::Fill(root.get(), Ui::Column("ShellView", {
       Ui::Label("Title", Str::GameTitle).Font(T().font.display).Height(T().size.titleHeight),
@@ -115,7 +116,7 @@ std::unique_ptr<Node> ShellView::Build() {
       Ui::Grid("Screens", {}).Cells(T().size.screenButton, 2).Spacing(s.buttons).Flex().Bind(view->screens),
       SoundButtonElement().Overlay(),
   }).Padding({s.screenEdge, s.screenEdge, s.section, s.section}).Spacing(s.buttons).Background(T().color.paper));
-  return std::move(root);
+  return root;
 }
 
 void ShellView::Initialize() {
@@ -125,13 +126,14 @@ void ShellView::Initialize() {
 }
 
 std::unique_ptr<Node> ShellSecondView::Build() {
-  auto [root, view] = Ui::Screen<ShellSecondView>("ShellSecondView");
+  ShellSecondView* view = nullptr;
+  auto root = Ui::Screen("ShellSecondView", view);
   Ui::Fill(root.get(), Ui::Column("ShellSecondView", {
       Ui::Label("Title", Str::SecondView).Font(T().font.display).Height(T().size.titleHeight),
       Ui::Spacer(),
       Ui::Button("Back", Str::Back).Size(T().size.screenButton).Bind(view->back),
   }).Padding({0, 0, 2 * T().space.section, 2 * T().space.section}).Background(T().color.secondBackground));
-  return std::move(root);
+  return root;
 }
 
 void ShellSecondView::Initialize() {

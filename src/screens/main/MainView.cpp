@@ -119,7 +119,8 @@ std::string MainView::LevelText(int level, int winningStreak) {
 
 std::unique_ptr<Node> MainView::Build() {
   const Theme& theme = T();
-  auto [root, view] = Ui::Screen<MainView>("Main");
+  MainView* view = nullptr;
+  auto root = Ui::Screen("Main", view);
   view->animationManager = root->AddComponent<AnimationManager>();
   root->AddComponent<FieldFeedback>();
 
@@ -328,7 +329,7 @@ std::unique_ptr<Node> MainView::Build() {
     view->myReviewResult->SetText(mine);
     view->opponentReviewResult->SetText(opponent);
   };
-  return std::move(root);
+  return root;
 }
 
 void MainView::LayOutPuzzle() {

@@ -23,7 +23,8 @@ void RareBotModal::Awake() {
 
 std::unique_ptr<Node> RareBotModal::Build() {
   const Theme& t = Theme::Current();
-  auto [root, m] = Ui::Screen<RareBotModal>("RareBotModal");
+  RareBotModal* m = nullptr;
+  auto root = Ui::Screen("RareBotModal", m);
   Ui::Fill(root.get(), Ui::Stack("", {
       Ui::Image("Background", t.color.dim),
       Ui::Column("Body", {
@@ -38,5 +39,5 @@ std::unique_ptr<Node> RareBotModal::Build() {
         .Spacing(t.space.buttons),
   }));
   m->backButton = m->startButton;
-  return std::move(root);
+  return root;
 }

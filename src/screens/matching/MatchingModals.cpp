@@ -266,18 +266,20 @@ Ui::Element DialogButton(const char* name, const char* caption, Button*& bound) 
 }
 
 std::unique_ptr<Node> BuildRandom() {
-  auto [root, m] = Ui::Screen<RandomMatchingModal>("RandomMatchingModal");
+  RandomMatchingModal* m = nullptr;
+  auto root = Ui::Screen("RandomMatchingModal", m);
   Ui::Fill(root.get(), Frame({
       Header("Random Match"),
       Ui::Label("BodyText", "対戦相手を探しています…").Flex(),
       DialogButton("CloseButton", "Cancel", m->closeButton),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 std::unique_ptr<Node> BuildFriend() {
-  auto [root, m] = Ui::Screen<FriendMatchModal>("FriendMatchModal");
+  FriendMatchModal* m = nullptr;
+  auto root = Ui::Screen("FriendMatchModal", m);
   Ui::Fill(root.get(), Frame({
       Header("Friend Match"),
       DialogButton("CreateRoomButton", "Create room", m->createRoomButton),
@@ -286,11 +288,12 @@ std::unique_ptr<Node> BuildFriend() {
       DialogButton("CloseButton", "Close", m->closeButton).Background(T().color.muted),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 std::unique_ptr<Node> BuildCreated() {
-  auto [root, m] = Ui::Screen<FriendMatchCreatedRoomModal>("FriendMatchCreatedRoomModal");
+  FriendMatchCreatedRoomModal* m = nullptr;
+  auto root = Ui::Screen("FriendMatchCreatedRoomModal", m);
   Ui::Fill(root.get(), Frame({
       Header("Room Number"),
       Ui::Label("RoomNumber", "").Font(T().font.title).Flex().Bind(m->roomNumberLabel),
@@ -303,7 +306,7 @@ std::unique_ptr<Node> BuildCreated() {
       }).Height(T().size.dialogButton.y).Spacing(T().space.section),
   }));
   m->backButton = m->cancelButton;
-  return std::move(root);
+  return root;
 }
 
 }  // namespace

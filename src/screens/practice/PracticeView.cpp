@@ -77,7 +77,8 @@ void PracticeGameManager::OnSolvedPuzzle() {
 
 std::unique_ptr<Node> PracticeView::Build() {
   const Theme& theme = Theme::Current();
-  auto [root, view] = Ui::Screen<PracticeView>("Practice");
+  PracticeView* view = nullptr;
+  auto root = Ui::Screen("Practice", view);
   view->controller = root->AddComponent<PracticeGameManager>();
   root->AddComponent<FieldFeedback>();
 
@@ -129,7 +130,7 @@ std::unique_ptr<Node> PracticeView::Build() {
     .Background(theme.color.paper).PassTouches().Bind(view->background));
   view->controller->status = view->status;
   view->termField->onEndEdit += [view](const std::string& text) { view->SetTerm(text); };
-  return std::move(root);
+  return root;
 }
 
 void PracticeView::Awake() {

@@ -120,13 +120,14 @@ void CharacterSelectButton::SetActiveKompanMark(bool isKompan) {
 }
 
 std::unique_ptr<Node> CharacterSelectModal::Build() {
-  auto [root, m] = Ui::Screen<CharacterSelectModal>("CharacterSelectModal");
+  CharacterSelectModal* m = nullptr;
+  auto root = Ui::Screen("CharacterSelectModal", m);
   std::vector<Ui::Element> buttons;
   for (int i = 0; i < CharacterID::NameCount(); ++i) buttons.push_back(CharacterButton(static_cast<CharacterID::ID>(i)));
   Ui::Fill(root.get(), ChoicePanel(Str::ChooseCharacter.Get(), std::move(buttons), m->closeButton,
                                    T().profile.choiceButton, 3, T().profile.choiceDialog));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 void CharacterSelectModal::Awake() {
@@ -159,13 +160,14 @@ void BoardSelectButton::SetActiveMyBoardMark(bool isMyBoard) {
 }
 
 std::unique_ptr<Node> BoardSelectModal::Build() {
-  auto [root, m] = Ui::Screen<BoardSelectModal>("BoardSelectModal");
+  BoardSelectModal* m = nullptr;
+  auto root = Ui::Screen("BoardSelectModal", m);
   std::vector<Ui::Element> buttons;
   for (const auto& [id, name] : Board::OfficialNameDictionary) buttons.push_back(BoardButton(id));
   Ui::Fill(root.get(), ChoicePanel(Str::ChooseBoard.Get(), std::move(buttons), m->closeButton,
                                    T().profile.boardChoiceButton, 2, T().profile.boardDialog));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 void BoardSelectModal::Awake() {
@@ -177,7 +179,8 @@ void BoardSelectModal::Awake() {
 // --- Statistics --------------------------------------------------------------
 
 std::unique_ptr<Node> StatsModal::Build() {
-  auto [root, m] = Ui::Screen<StatsModal>("StatsModal");
+  StatsModal* m = nullptr;
+  auto root = Ui::Screen("StatsModal", m);
   auto line = [](std::string name, const Phrase& caption, Text*& value) {
     return Ui::Row(name, {
         Ui::Label("Caption", caption).Font(T().font.small).Align(TextAnchor::MiddleLeft).Flex(),
@@ -202,7 +205,7 @@ std::unique_ptr<Node> StatsModal::Build() {
         .Padding(T().space.dialogEdge).Spacing(T().space.row),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 void StatsModal::Awake() {

@@ -45,7 +45,8 @@ Ui::Element Field(std::string name, int limit, InputField*& bound) {
 
 std::unique_ptr<Node> ProfileView::Build() {
   const Theme& t = T();
-  auto [root, view] = Ui::Screen<ProfileView>("Profile");
+  ProfileView* view = nullptr;
+  auto root = Ui::Screen("Profile", view);
   const float edge = t.space.screenEdge;
   Ui::Fill(root.get(), Ui::Column("Profile", {
       Ui::Row("Header", {
@@ -96,7 +97,7 @@ std::unique_ptr<Node> ProfileView::Build() {
           Ui::Spacer().Flex(),
       }).Height(t.size.screenButton.y),
   }).Spacing(t.space.buttons).Padding({0, 0, 0, t.space.section}).Background(t.color.paper).Bind(view->background));
-  return std::move(root);
+  return root;
 }
 
 void ProfileView::Open() {

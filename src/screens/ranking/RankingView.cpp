@@ -91,7 +91,8 @@ std::unique_ptr<Node> RankingCell::Build(const std::string& name, bool self) {
 
 std::unique_ptr<Node> RankingView::Build() {
   const Theme& t = T();
-  auto [root, view] = Ui::Screen<RankingView>("Ranking");
+  RankingView* view = nullptr;
+  auto root = Ui::Screen("Ranking", view);
   const float edge = t.space.screenEdge;
   auto tab = [&](std::string name, const Phrase& caption, Button*& bound, RankingType type) {
     return Ui::Button(std::move(name), caption).Size(t.ranking.tabButton).Font(t.font.small).Bind(bound)
@@ -135,7 +136,7 @@ std::unique_ptr<Node> RankingView::Build() {
   // The player's character over the own line, transparent until a ranking is shown.
   view->selfCharacter = view->selfOrderCell ? view->selfOrderCell->icon : nullptr;
   if (view->selfCharacter) view->selfCharacter->color.a = 0;
-  return std::move(root);
+  return root;
 }
 
 void RankingView::Open() {

@@ -264,7 +264,8 @@ void ResultAnimationManager::FixedUpdate() {
 
 std::unique_ptr<Node> ResultView::Build() {
   const Theme& theme = T();
-  auto [root, view] = Ui::Screen<ResultView>("Result");
+  ResultView* view = nullptr;
+  auto root = Ui::Screen("Result", view);
   auto* a = root->AddComponent<ResultAnimationManager>();
   view->animation = a;
   auto button = [&](const char* name, const Phrase& caption, Button*& bound) {
@@ -334,7 +335,7 @@ std::unique_ptr<Node> ResultView::Build() {
           Ui::Spacer(theme.ads.bannerRoom),  // the bottom banner's place
       }).Spacing(s.buttons).Bind(a->resultPanel2),
   }));
-  return std::move(root);
+  return root;
 }
 
 void ResultView::SetOutcome(const MatchEnding::Outcome& o) {

@@ -57,7 +57,8 @@ Ui::Element InfoBelow(std::string name, const Phrase& caption, Text*& value) {
 }  // namespace
 
 std::unique_ptr<Node> ConfigModal::Build() {
-  auto [root, m] = Ui::Screen<ConfigModal>("ConfigModal");
+  ConfigModal* m = nullptr;
+  auto root = Ui::Screen("ConfigModal", m);
   std::vector<Ui::Element> rows = {
       Ui::Label("Header", Str::Settings).Font(T().font.title).Height(T().size.dialogHeaderHeight),
       InfoBelow("UserID", Str::UserIdLabel, m->idLabel),
@@ -80,7 +81,7 @@ std::unique_ptr<Node> ConfigModal::Build() {
           .Background(T().color.paper).Padding(T().space.dialogEdge).Spacing(T().space.buttons),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 ConfigModal* ConfigModal::Open() { return ModalManager::Open<ConfigModal>(); }
@@ -144,7 +145,8 @@ bool DebugModal::ReadWholeNumber(const std::string& text, int& out) {
 }
 
 std::unique_ptr<Node> DebugModal::Build() {
-  auto [root, m] = Ui::Screen<DebugModal>("DebugModal");
+  DebugModal* m = nullptr;
+  auto root = Ui::Screen("DebugModal", m);
   auto field = [](std::string name, const Phrase& caption, InputField*& bound) {
     return Ui::Row(name, {
         Ui::Label("Caption", caption).Font(T().font.small).Align(TextAnchor::MiddleLeft).Flex(),
@@ -170,7 +172,7 @@ std::unique_ptr<Node> DebugModal::Build() {
         .Padding(T().space.dialogEdge).Spacing(T().space.row),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 void DebugModal::Awake() {

@@ -157,7 +157,8 @@ StepSequence ShareObject::Share() {
 
 std::unique_ptr<Node> ResultShareImage::Build() {
   const Theme& t = T();
-  auto [root, m] = Ui::Screen<ResultShareImage>("ResultShareImage");
+  ResultShareImage* m = nullptr;
+  auto root = Ui::Screen("ResultShareImage", m);
   auto marks = [&](std::string name, std::array<Image*, 6>& images, std::array<Text*, 6>& texts, Text*& nameLabel) {
     std::vector<Ui::Element> row{Ui::Label("Name", "").Font(t.font.title).TextColor(t.color.white)
                                      .Align(TextAnchor::MiddleLeft).SingleLine().Flex().Bind(nameLabel)};
@@ -202,7 +203,7 @@ std::unique_ptr<Node> ResultShareImage::Build() {
       }).Height(scores).Spacing(edge).Padding(edge)
         .Background(Color{1, 1, 1, 0.12f}),
   }).Padding(t.space.section).Spacing(t.space.section).Background(t.share.frame));
-  return std::move(root);
+  return root;
 }
 
 void ResultShareImage::SetValue(GameMode::Mode gameMode, int winningStreak, bool isWin,
@@ -241,7 +242,8 @@ void ResultShareImage::SetValue(GameMode::Mode gameMode, int winningStreak, bool
 
 std::unique_ptr<Node> ChallengeShareImage::Build() {
   const Theme& t = T();
-  auto [root, m] = Ui::Screen<ChallengeShareImage>("ChallengeShareImage");
+  ChallengeShareImage* m = nullptr;
+  auto root = Ui::Screen("ChallengeShareImage", m);
   auto line = [&](std::string name, Text*& bound, float font) {
     return Ui::Label(std::move(name), "").Font(font).TextColor(t.color.white).Height(font * 1.6f)
         .Align(TextAnchor::MiddleLeft).SingleLine().Bind(bound);
@@ -271,7 +273,7 @@ std::unique_ptr<Node> ChallengeShareImage::Build() {
           Ui::Stack("Field", {}).Size({kFieldSide, kFieldSide}).Bind(m->field),
       }).Padding({edge, edge, edge, 2 * edge + kPieceStripHeight}).Spacing(edge),
   }));
-  return std::move(root);
+  return root;
 }
 
 void ChallengeShareImage::SetValue() {

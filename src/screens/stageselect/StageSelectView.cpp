@@ -130,7 +130,8 @@ int StageSelectView::FirstOfPage(int n) { return n % maxCellCount != 0 ? n - (n 
 
 std::unique_ptr<Node> StageSelectView::Build() {
   const Theme& theme = T();
-  auto [root, view] = Ui::Screen<StageSelectView>("StageSelect");
+  StageSelectView* view = nullptr;
+  auto root = Ui::Screen("StageSelect", view);
   const float edge = theme.space.screenEdge;
   auto tool = [&](const char* name, const Phrase& caption, Vec2 size, Button*& bound) {
     return Ui::Button(name, caption).Size(size).Font(theme.font.small).Background(theme.color.toolButton)
@@ -166,7 +167,7 @@ std::unique_ptr<Node> StageSelectView::Build() {
       Ui::Spacer(theme.ads.bannerRoom),  // the bottom banner's place
   }).Spacing(theme.space.row).Background(theme.color.paper)
     .PassTouches());
-  return std::move(root);
+  return root;
 }
 
 int StageSelectView::PlayableCount() const {
@@ -464,7 +465,8 @@ namespace {
 
 std::unique_ptr<Node> BuildAnswerModal() {
   const Theme& theme = T();
-  auto [root, m] = Ui::Screen<SoloModeAnswerModal>("SoloModeAnswerModal");
+  SoloModeAnswerModal* m = nullptr;
+  auto root = Ui::Screen("SoloModeAnswerModal", m);
   const auto& s = theme.space;
   const float cell = S().answerCell;
   std::vector<Ui::Element> cells;
@@ -503,7 +505,7 @@ std::unique_ptr<Node> BuildAnswerModal() {
         .Align(TextAnchor::MiddleCenter),
   }));
   m->backButton = m->closeButton;
-  return std::move(root);
+  return root;
 }
 
 }  // namespace
@@ -517,7 +519,8 @@ namespace {
 
 std::unique_ptr<Node> BuildStageClearModal() {
   const Theme& theme = T();
-  auto [root, m] = Ui::Screen<SoloModeStageClearModal>("SoloModeStageClearModal");
+  SoloModeStageClearModal* m = nullptr;
+  auto root = Ui::Screen("SoloModeStageClearModal", m);
   const auto& s = theme.space;
   auto button = [&](const char* name, const Phrase& caption, Button*& bound) {
     return Ui::Button(name, caption).Size(theme.size.dialogButton).Bind(bound);
@@ -538,7 +541,7 @@ std::unique_ptr<Node> BuildStageClearModal() {
       }).Size(theme.size.messageDialog).Place(Ui::Anchor::Center).Background(theme.color.paper)
         .Padding({s.dialogEdge, s.dialogEdge, s.dialogTop, s.dialogEdge}).Spacing(s.buttons),
   }));
-  return std::move(root);
+  return root;
 }
 
 void OpenAnswerModal(int index) {

@@ -63,7 +63,8 @@ void Run(const std::function<void()>& hook) {
 std::unique_ptr<Node> TitleView::Build() {
   const Theme& theme = Theme::Current();
   const auto& t = Theme::Current().title;
-  auto [root, view] = Ui::Screen<TitleView>("Title");
+  TitleView* view = nullptr;
+  auto root = Ui::Screen("Title", view);
   auto menu = [&](const char* name, const Phrase& caption, Button*& bound) {
     return Ui::Button(name, caption).Size(t.menuButton).Font(theme.font.button).Bind(bound);
   };
@@ -119,7 +120,7 @@ std::unique_ptr<Node> TitleView::Build() {
       Ui::Image("Banner", t.bannerBack).Height(theme.ads.bannerRoom).PassTouches().Bind(view->banner),
   }).Spacing(theme.space.row).Padding({0, 0, 0, theme.space.screenBottom}).Background(theme.color.paper)
     .PassTouches());
-  return std::move(root);
+  return root;
 }
 
 float TitleView::GaugeFill(int level, int exp) {

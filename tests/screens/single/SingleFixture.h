@@ -45,7 +45,10 @@ namespace single {
 class BlankView : public BaseView {
  public:
   void Initialize() override {}
-  static std::unique_ptr<Node> Build() { return Ui::Screen<BlankView>("Blank").first; }
+  static std::unique_ptr<Node> Build() {
+    BlankView* view = nullptr;
+    return Ui::Screen("Blank", view);
+  }
 };
 
 inline std::string Clip(Const::SE se) { return Const::SEdictionary.at(se); }
