@@ -206,7 +206,6 @@ TEST_F(BotMatch, ASurrenderAskedAsTheMatchIsDecidedLeavesTheResultToTheResultScr
 
 TEST_F(BotMatch, ASurrenderSentWhileTheServiceIsAwayIsStoredAtTheNextStart) {
   StartServer();
-  const unsigned short port = ServerPort();
   // The client reads its script from a pipe, so that the service can be
   // stopped between two of its lines.
   const auto pipe = Folder() / "script.fifo";
@@ -240,13 +239,7 @@ TEST_F(BotMatch, ASurrenderSentWhileTheServiceIsAwayIsStoredAtTheNextStart) {
   ASSERT_EQ(client.Wait(std::chrono::seconds(120)), 0) << test::ReadFile(p.stdoutFile) << test::ReadFile(p.stderrFile);
 
   // The same service again: the next start finds the loss it lacks and sends it.
-  test::ServerOptions o;
-  o.binary = e2e::ServerBinary();
-  o.folder = Folder() / "server";
-  o.appProofKey = kKey;
-  o.port = port;
-  test::ServerProcess again(o);
-  ASSERT_EQ(again.WaitForPort(), port) << again.Output();
+  RestartServer();
   auto run = RunScript("until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\nstate\n");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const json record = run.Last("state")["state"]["record"];

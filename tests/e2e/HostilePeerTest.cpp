@@ -48,6 +48,15 @@ struct HostilePeerMatch : e2e::OnlineScenario {
     peer.Event(4, HostilePeer::json(e2e::PeerRecord(nickname)), false);
     return package;
   }
+  // The client `a`'s room, joined by a new peer that starts the match.
+  std::unique_ptr<HostilePeer> JoinedPeer(const Client& a, const std::string& nickname = "Peer") {
+    json room = RoomState(a);
+    EXPECT_TRUE(room.is_object()) << test::ReadFile(a.out);
+    if (!room.is_object()) return nullptr;
+    auto peer = std::make_unique<HostilePeer>(ServerPort(), room["lobby"]);
+    JoinAndStart(*peer, room, nickname);
+    return peer;
+  }
   // After a refusal: the client told the player, left the match uncounted.
   void ExpectUncounted(const e2e::ClientRun& run, const std::string& name) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -71,13 +80,11 @@ const char* kRefused = "until \"against the rules\" 40\nstate\ntap OK\nuntil-vie
 TEST_F(HostilePeerMatch, ASolveClaimedBeforeThePuzzleStartedEndsTheMatchUncounted) {
   StartServer();
   Client a = Host("a", kRefused);
-  json room = RoomState(a);
-  ASSERT_TRUE(room.is_object()) << test::ReadFile(a.out);
-  HostilePeer peer(ServerPort(), room["lobby"]);
-  JoinAndStart(peer, room);
+  auto peer = JoinedPeer(a);
+  ASSERT_TRUE(peer);
   // A 0 ms solve of the first puzzle, seconds before it starts, with or
   // without a placement: a program's, not a person's.
-  peer.Event(1, json{false, 0, 0}, true);
+  peer->Event(1, json{false, 0, 0}, true);
   ExpectUncounted(a.Finish(), "a");
 }
 
@@ -151,10 +158,8 @@ TEST_F(HostilePeerMatch, ADealtPuzzleThatCannotBeSolvedIsNeverPlayed) {
 TEST_F(HostilePeerMatch, AnOpponentNameThatTurnsTextAroundIsNotShown) {
   StartServer();
   Client a = Host("a", kRefused);
-  json room = RoomState(a);
-  ASSERT_TRUE(room.is_object()) << test::ReadFile(a.out);
-  HostilePeer peer(ServerPort(), room["lobby"]);
-  JoinAndStart(peer, room, "evil\u202Eeman");
+  auto peer = JoinedPeer(a, "evil\u202Eeman");
+  ASSERT_TRUE(peer);
   auto run = a.Finish();
   ExpectUncounted(run, "a");
   for (const auto& line : run.lines) {
@@ -168,13 +173,11 @@ TEST_F(HostilePeerMatch, AMatchEndedByAMalformedEventIsNoDefeatAtAnyLaterStart) 
   for (int match = 0; match < 2; ++match) {
     SCOPED_TRACE(match);
     Client a = Host("a", std::string("until-view Main 30\nuntil-state /match/interval false 60\n") + kRefused);
-    json room = RoomState(a);
-    ASSERT_TRUE(room.is_object()) << test::ReadFile(a.out);
-    HostilePeer peer(ServerPort(), room["lobby"]);
-    JoinAndStart(peer, room);
+    auto peer = JoinedPeer(a);
+    ASSERT_TRUE(peer);
     // Once the first puzzle runs: placed pieces that are no list.
     std::this_thread::sleep_for(std::chrono::milliseconds(7000));
-    peer.Event(5, "junk", false);
+    peer->Event(5, "junk", false);
     ExpectUncounted(a.Finish(), "a");
   }
 }
@@ -183,13 +186,11 @@ TEST_F(HostilePeerMatch, APeerThatVanishesEndsTheMatchAtOnce) {
   StartServer();
   Client a = Host("a", "until-view Main 30\nuntil-state /match/interval false 60\nstate\n"
                        "until \"Opponent left\" 20\nstate\ntap OK\nuntil-view ShellView 10\nstate\n");
-  json room = RoomState(a);
-  ASSERT_TRUE(room.is_object()) << test::ReadFile(a.out);
   {
-    HostilePeer peer(ServerPort(), room["lobby"]);
-    JoinAndStart(peer, room);
+    auto peer = JoinedPeer(a);
+    ASSERT_TRUE(peer);
     std::this_thread::sleep_for(std::chrono::milliseconds(8000));
-    peer.Vanish();
+    peer->Vanish();
   }
   ExpectUncounted(a.Finish(), "a");
 }

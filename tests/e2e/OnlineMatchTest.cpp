@@ -372,7 +372,6 @@ TEST_F(OnlineMatch, TwelveSecondsInTheBackgroundDisconnectThatPlayerAndTheOtherI
 TEST_F(OnlineMatch, TheServerRestartedMidMatchDisconnectsBothAndKeepsBothRecords) {
   StartServer();
   PlayedOnce({"a", "b"});
-  const unsigned short port = ServerPort();
   const std::string head = "until-state /record/stats/matchCount 1 20\nuntil-state /dialogs []\ntap \"Random match\"\n";
   const std::string body = std::string(kIntoMatch) + "state\nuntil Disconnected 40\nexpect-state /online/connected false\n"
                            "tap OK\nuntil-view ShellView 10\nstate\n";
@@ -382,15 +381,8 @@ TEST_F(OnlineMatch, TheServerRestartedMidMatchDisconnectsBothAndKeepsBothRecords
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end && !(inMatch(a) && inMatch(b)))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  StopServer();
   // The same service again, on the same port and records.
-  test::ServerOptions o;
-  o.binary = e2e::ServerBinary();
-  o.folder = Folder() / "server";
-  o.appProofKey = kKey;
-  o.port = port;
-  test::ServerProcess again(o);
-  ASSERT_EQ(again.WaitForPort(), port) << again.Output();
+  RestartServer();
   auto runA = a.Finish();
   auto runB = b.Finish();
   ASSERT_EQ(runA.status, 0) << runA.out << runA.err;

@@ -46,14 +46,28 @@ void Scenario::TearDown() {
   folder_.reset();
 }
 
-void Scenario::StartServer() {
+void Scenario::StartServer() { StartServerOn(0); }
+
+void Scenario::StartServerOn(unsigned short port) {
   test::ServerOptions o;
   o.binary = ServerBinary();
   o.folder = Folder() / "server";
   o.appProofKey = kKey;
+  o.port = port;
+  server_.reset();
   server_ = std::make_unique<test::ServerProcess>(o);
-  ASSERT_NE(server_->WaitForPort(), 0) << "the server did not start:\n" << server_->Output();
+  const unsigned short got = server_->WaitForPort();
+  ASSERT_NE(got, 0) << "the server did not start:\n" << server_->Output();
+  if (port) {
+    ASSERT_EQ(got, port) << server_->Output();
+  }
   ConfigureClient();
+}
+
+void Scenario::RestartServer() {
+  const unsigned short port = ServerPort();
+  StopServer();
+  StartServerOn(port);
 }
 
 void Scenario::StopServer() {

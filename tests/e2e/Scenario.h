@@ -54,6 +54,8 @@ class Scenario : public ::testing::Test {
 
   void StartServer();
   void StopServer();
+  // The same service again (records, port) after StopServer or while it runs.
+  void RestartServer();
   unsigned short ServerPort() const { return server_ ? server_->Port() : 0; }
 
   // Points the client at `port` (default: the started server's).
@@ -77,6 +79,7 @@ class Scenario : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> Events(const std::filesystem::path& dataFolder) const;
 
  private:
+  void StartServerOn(unsigned short port);
   std::unique_ptr<test::TempFolder> folder_;
   std::unique_ptr<test::ServerProcess> server_;
   int runs_ = 0;

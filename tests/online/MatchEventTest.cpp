@@ -79,6 +79,13 @@ class MatchEvents : public ::testing::Test {
     GameMode::ResetForTests();
   }
   MatchEventManager::Seat seat{kMe, kMe, 50000};  // this device is the master
+  // A fresh first puzzle in a new room, started at 90000 on the relay's clock.
+  static void NewPuzzle() {
+    MatchEventManager::BeginRoom();
+    Progress::Initialize();
+    Timer::ResetForTests();
+    Timer::ResetLocalStartTimerStamp(90000);
+  }
   O Apply(const RelayEvent& e) { return MatchEventManager::Apply(e, seat); }
   std::string SelfJson() const { return Json::Dump(*User::Self); }
 };
@@ -200,10 +207,7 @@ TEST_F(MatchEvents, ASolveIsBelievedOnlyWhenTheRelaysClockAndTheRulesAgree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MatchEventManager::BeginRoom();
-    Progress::Initialize();
-    Timer::ResetForTests();
-    Timer::ResetLocalStartTimerStamp(90000);
+    NewPuzzle();
     EXPECT_EQ(Apply(Ev(1, kOpponent, c.payload, c.stamp)), c.believed ? O::Applied : O::Refused);
     EXPECT_EQ(Progress::OpponentCurrentStatus(), c.believed ? PS::Clear : PS::NotYet);
     // A refused claim ends the match here without touching this player.
@@ -235,10 +239,7 @@ TEST_F(MatchEvents, ThisPlayerIsDeclaredTimedOutOnlyOnceTheirTimeIsUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MatchEventManager::BeginRoom();
-    Progress::Initialize();
-    Timer::ResetForTests();
-    Timer::ResetLocalStartTimerStamp(90000);
+    NewPuzzle();
     if (c.answeredAt) {
       EXPECT_EQ(Apply(Ev(c.opponentSolved ? 1 : 3, kOpponent, c.opponentSolved ? Solve(4000) : json{false, 0}, c.answeredAt)),
                 O::Applied);
