@@ -225,7 +225,7 @@ const Phrase TutorialRuleCaption{
     "数字は、そのマスを覆うピースの下にある地雷の数。\nすべての数字が合うときだけ置けます。",
     "A number counts the mines under the piece that covers it.\nA piece goes down only where every number matches."};
 const Phrase PeerBrokeRules{"相手の端末から正しくないデータが届いたため、\n対戦を終了しました。\n記録は変わりません。",
-                             "The other device sent something against the rules,\nso the match has ended.\nYour record is unchanged."};
+                             "The other device sent something against the rules, so the match has ended.\nYour record is unchanged."};
 const Phrase OpponentLeftHeader{"接続切れ", "Opponent left"};
 const Phrase OpponentLeftBody{"フレンドの接続が切れました。\nタイトルへ戻ります。",
                               "The other player has left the match.\nBack to the title."};
