@@ -222,7 +222,7 @@ const Phrase TutorialFinished{"チュートリアル終了！\n\nBRICK FIELDの\
                               "Tutorial complete !\n\nWelcome to BRICK FIELD !"};
 const Phrase ShowAnswer{"答え", "Answer"};
 const Phrase TutorialRuleCaption{
-    "数字は、そのマスを覆うピースの下にある地雷の数。\nすべての数字が合うときだけ置けます。",
+    "数字は、そのマスを覆うピースの\n下にある地雷の数。\nすべての数字が合うときだけ置けます。",
     "A number counts the mines under the piece that covers it.\nA piece goes down only where every number matches."};
 const Phrase PeerBrokeRules{"相手の端末から正しくないデータが届いたため、\n対戦を終了しました。\n記録は変わりません。",
                              "The other device sent something against the rules, so the match has ended.\nYour record is unchanged."};
