@@ -9,13 +9,13 @@
 #include "online/RoomManager.h"
 #include "online/UnExpectedRecorder.h"
 #include "online/relay/RelayWire.h"
-#include "shell/ScreenHelpers.h"
 #include "platform/AnalyticsManager.h"
 #include "puzzle/PuzzleData.h"
 #include "puzzle/UsedBlocks.h"
 #include "shell/ModalManager.h"
 #include "shell/ModalMessage.h"
 #include "shell/Modals.h"
+#include "shell/ScreenHelpers.h"
 #include "shell/Strings.h"
 
 namespace {
@@ -110,7 +110,7 @@ void OnlineMatchGameManager::Start() {
     a->sendOpponentTimeUp = [](int index) { MatchEventManager::IsOpponentTimeUp(index); };
   }
 
-  RoomManager::OnOtherPlayerLeft += [this, life = LifeToken()] {
+  opponentLeft_ = RoomManager::OnOtherPlayerLeft += [this, life = LifeToken()] {
     if (!life.expired()) OpponentLeft();
   };
   isFinishGameCalled = false;
@@ -152,6 +152,10 @@ void OnlineMatchGameManager::LostConnection() {
       goToTitle();
     }
   }
+}
+
+void OnlineMatchGameManager::OnDestroy() {
+  if (opponentLeft_) RoomManager::OnOtherPlayerLeft -= opponentLeft_;
 }
 
 void OnlineMatchGameManager::OpponentLeft() {

@@ -16,6 +16,7 @@
 
 #include "match/MatchEnding.h"
 #include "match/core/GameManager.h"
+#include "engine/Event.h"
 #include "match/core/GameMode.h"
 #include "online/relay/RelayTypes.h"
 
@@ -43,6 +44,7 @@ class OnlineMatchGameManager : public GameManager {
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
   bool IsInCharge() const { return inCharge_; }
 
   // The index events carry for the puzzle being played.
@@ -85,6 +87,7 @@ class OnlineMatchGameManager : public GameManager {
   void OpponentLeft();
   std::int32_t bothAnsweredAt_ = 0;
   std::int32_t nextStart_ = 0;  // the checked start of the next puzzle
+  Event<>::Token opponentLeft_ = 0;
   StepSequence SendUsedBlocksList();
   bool inCharge_ = false;
 };
