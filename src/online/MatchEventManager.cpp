@@ -105,6 +105,9 @@ struct Answered {
   std::int32_t at = 0;
 };
 Answered s_myClear, s_opponentAnswer;
+// The relay's stamp of the last outcome applied (of either side): both
+// devices apply the same last outcome, whatever each was doing meanwhile.
+std::int32_t s_lastOutcomeStamp = 0;
 
 std::int32_t StampOf(const RelayEvent& e, const MatchEventManager::Seat& seat) {
   return e.ServerTimestamp != 0 ? e.ServerTimestamp : seat.serverNow;
@@ -132,7 +135,8 @@ std::string CheckClaimedSolve(const RelayValue& d, std::int32_t elapsed, int ind
     return "a solve whose placement does not cover the field";
   std::int32_t pieces = 0;
   for (const Answer& a : placement) pieces += a.IsUnused() ? 0 : 1;
-  const std::int32_t fastest = pieces * MatchEventManager::MinMillisecondsPerPiece;
+  const std::int32_t fastest = pieces * MatchEventManager::MinMillisecondsPerPiece -
+                                MatchEventManager::EarlyPlayMilliseconds - MatchEventManager::ClaimNoiseMilliseconds;
   const std::int32_t tolerance = MatchEventManager::ClockTolerance;
   const std::int32_t sinceStart = RelayWire::WrapDiff(stamp, Timer::LocalStartTimerStamp);
   if (elapsed < fastest) return "a solve of " + std::to_string(elapsed) + " ms, faster than a person";
@@ -308,9 +312,15 @@ Outcome MatchEventManager::Apply(const RelayEvent& e, const Seat& seat) {
   if (s_refused) return Outcome::Ignored;
   const bool own = e.Sender != 0 && e.Sender == seat.localActor;
   switch (e.Code) {
-    case CompletedPuzzleCode: return OnCompletedPuzzle(e, own, seat);
-    case TimeUpCode: return OnTimeUp(e, own, seat);
-    case OpponentTimeUpCode: return OnOpponentTimeUp(e, own, seat);
+    case CompletedPuzzleCode:
+    case TimeUpCode:
+    case OpponentTimeUpCode: {
+      const Outcome o = e.Code == CompletedPuzzleCode ? OnCompletedPuzzle(e, own, seat)
+                        : e.Code == TimeUpCode        ? OnTimeUp(e, own, seat)
+                                                      : OnOpponentTimeUp(e, own, seat);
+      if (o == Outcome::Applied) s_lastOutcomeStamp = StampOf(e, seat);
+      return o;
+    }
     case UsedBlocksCode: return OnUsedBlocks(e, own);
     case UserInfoCode: return OnUserInfo(e, own);
     case ReadyForRematchCode: return OnRematch(e, own, seat);
@@ -441,6 +451,7 @@ void MatchEventManager::InitializeIsReadys() {
 }
 
 const std::string& MatchEventManager::LastRefusal() { return s_lastRefusal; }
+std::int32_t MatchEventManager::LastOutcomeStamp() { return s_lastOutcomeStamp; }
 bool MatchEventManager::IsRefused() { return s_refused; }
 
 void MatchEventManager::BeginRoom() {
@@ -488,6 +499,7 @@ void MatchEventManager::ResetForTests() {
   s_refused = false;
   s_packageInstalled = false;
   s_viewOpened = false;
+  s_lastOutcomeStamp = 0;
   s_lastRefusal.clear();
   s_myClear = {};
   s_opponentAnswer = {};

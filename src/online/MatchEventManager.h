@@ -55,8 +55,12 @@ class MatchEventManager : public Component, public RelayEventTarget {
   static constexpr std::size_t MaxNameBytes = 64;
   // A person needs at least this long to drag one piece into place (touch,
   // move across the screen, let go): a claimed solve faster than this per
-  // piece is a program's.
-  static constexpr std::int32_t MinMillisecondsPerPiece = 200;
+  // piece is a program's. The pieces can be moved from the end of the
+  // countdown, half a second before the puzzle's clock starts, and the
+  // sender's own reading of the relay's clock may be off by a little.
+  static constexpr std::int32_t MinMillisecondsPerPiece = 250;
+  static constexpr std::int32_t EarlyPlayMilliseconds = 500;
+  static constexpr std::int32_t ClaimNoiseMilliseconds = 250;
   // How far two devices' readings of the relay's clock may differ (each
   // estimates it from round trips) before a claim is held to be false.
   static constexpr std::int32_t ClockTolerance = 1500;
@@ -93,6 +97,9 @@ class MatchEventManager : public Component, public RelayEventTarget {
   static Outcome Apply(const RelayEvent& event, const Seat& seat);
   // Why the last event was refused ("" when none was).
   static const std::string& LastRefusal();
+  // The relay's stamp of the last outcome applied (a solve or a time-up, of
+  // either side): the moment both had answered, when that made it so.
+  static std::int32_t LastOutcomeStamp();
   // The match on this device was ended by a refused event.
   static bool IsRefused();
   // A new room (or a rematch): a package is awaited and earlier refusals

@@ -50,8 +50,11 @@ OnlineMatchGameManager::StartVerdict OnlineMatchGameManager::StartOfNextPuzzle(c
     return v;
   }
   const auto start = static_cast<std::int32_t>(it->get<std::int64_t>());
+  // Published as the last answer came in, by a device that may have been
+  // slow to see it, never before it and never in the future.
   const std::int32_t off = RelayWire::WrapDiff(start, bothAnsweredAt);
-  if (off > StartWindowMilliseconds || off < -StartWindowMilliseconds) {
+  if (off > StartWaitMilliseconds || off < -StartWindowMilliseconds ||
+      RelayWire::WrapDiff(start, now) > StartWindowMilliseconds) {
     v.kind = StartVerdict::Refuse;
     v.reason = key + " " + std::to_string(off) + " ms from the moment both had answered";
     return v;
@@ -101,7 +104,9 @@ void OnlineMatchGameManager::Start() {
     };
     a->OnBothPlayersAnswered += [this, life] {
       if (life.expired()) return;
-      bothAnsweredAt_ = RoomManager::GetServerTimeStamp();
+      // On the relay's clock, as the other device saw it too, however long
+      // this device took to get here.
+      bothAnsweredAt_ = MatchEventManager::LastOutcomeStamp();
       RoomManager::SendNextStartingTimeToServer(Progress::CurrentPuzzleIndex);
       Progress::MoveToNextPuzzleIndex();
     };

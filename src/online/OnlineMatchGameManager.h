@@ -54,9 +54,10 @@ class OnlineMatchGameManager : public GameManager {
   // published far from the moment both answers were in is the other
   // device's doing and ends the match; so does a start that never comes.
   bool IsNextPuzzleStartReached();
-  // The start of the next puzzle must lie this close to the moment this
-  // device saw both answers of the last one (both see them at once, give or
-  // take a round trip), and be published within the wait.
+  // The start of the next puzzle is published when a device sees both
+  // answers of the last one: no earlier than this before the relay's stamp
+  // of the last answer, nor later than the wait after it, nor in the future;
+  // and it must come within the wait.
   static constexpr std::int32_t StartWindowMilliseconds = 3000;
   static constexpr std::int32_t StartWaitMilliseconds = 10000;
 

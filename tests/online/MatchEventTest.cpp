@@ -175,7 +175,6 @@ TEST_F(MatchEvents, TheFirstOutcomeOfAPuzzleStandsAndStaleIndexesAreIgnored) {
 }
 
 TEST_F(MatchEvents, ASolveIsBelievedOnlyWhenTheRelaysClockAndTheRulesAgree) {
-  const int pieces = static_cast<int>(PuzzleData::CurrentPuzzleData->PiecePackage.size());
   json shifted = FirstAnswer();
   for (auto& p : shifted)
     if (p[1] != -1) p[2] = p[2].get<int>() + 1;
@@ -195,7 +194,6 @@ TEST_F(MatchEvents, ASolveIsBelievedOnlyWhenTheRelaysClockAndTheRulesAgree) {
   } cases[] = {
       {"a person's solve", Solve(4000), 94500, true},
       {"sent before the puzzle started", Solve(4000), 85000, false},
-      {"faster than a person can place the pieces", Solve(pieces * 200 - 1), 100000, false},
       {"claiming more time than has passed", Solve(9000), 95000, false},
       {"relayed after the time was up", Solve(50000), 90000 + 62000, false},
       {"without its placement", json{false, 4000, 0}, 94500, false},
@@ -214,6 +212,23 @@ TEST_F(MatchEvents, ASolveIsBelievedOnlyWhenTheRelaysClockAndTheRulesAgree) {
     EXPECT_EQ(Progress::MyCurrentStatus(), PS::NotYet);
     EXPECT_EQ(Timer::CurrentTimerMode, c.believed ? Timer::TimerMode::LastChance : Timer::TimerMode::Normal);
   }
+  // The fifth puzzle's five pieces: no person places them all in well under
+  // a second of being able to move them.
+  NewPuzzle();
+  Progress::CurrentPuzzleIndex = 4;
+  PuzzleData::SetCurrentPuzzle(PuzzleData::CurrentPuzzlePackage[4]);
+  int placed = 0;
+  for (const auto& p : FirstAnswer()) placed += p[1] != -1 ? 1 : 0;
+  const std::int32_t fastest = placed * MatchEventManager::MinMillisecondsPerPiece -
+                               MatchEventManager::EarlyPlayMilliseconds - MatchEventManager::ClaimNoiseMilliseconds;
+  ASSERT_GT(fastest, 0);
+  EXPECT_EQ(Apply(Ev(1, kOpponent, Solve(fastest - 1, 4), 94500)), O::Refused);
+  NewPuzzle();
+  Progress::CurrentPuzzleIndex = 4;
+  EXPECT_EQ(Apply(Ev(1, kOpponent, Solve(fastest, 4), 94500)), O::Applied);
+  Progress::CurrentPuzzleIndex = 0;
+  PuzzleData::SetCurrentPuzzle(PuzzleData::CurrentPuzzlePackage[0]);
+
   // After this player's solve the other has its last chance, and no more.
   for (const auto& [stamp, believed] : {std::pair{100000 + 6000, true}, std::pair{100000 + 7000, false}}) {
     MatchEventManager::BeginRoom();
@@ -408,6 +423,9 @@ TEST(NextPuzzleStart, APublishedStartIsBelievedOnlyNearTheMomentBothHadAnswered)
   } cases[] = {
       {"published as both answered", {{"startingTime2", answered + 40}}, answered + 100, V::Start},
       {"by the other device a moment before", {{"startingTime2", answered - 2500}}, answered + 100, V::Start},
+      {"by a device slow to see the last answer", {{"startingTime2", answered + 6000}}, answered + 6500, V::Start},
+      {"ahead of the relay's present", {{"startingTime2", answered + 5000}}, answered + 100, V::Refuse},
+      {"later than the wait", {{"startingTime2", answered + 12000}}, answered + 12500, V::Refuse},
       {"two minutes in the past", {{"startingTime2", answered - 120000}}, answered + 100, V::Refuse},
       {"far in the future", {{"startingTime2", 2000000000}}, answered + 100, V::Refuse},
       {"no stamp at all", {{"startingTime2", "soon"}}, answered + 100, V::Refuse},
