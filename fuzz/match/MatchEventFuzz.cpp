@@ -8,7 +8,7 @@
 // the checks past the placement). Whatever comes, nothing throws, the records
 // keep their shape, the other player's solve counts only with a placement
 // that covers the field, nothing applies after a refusal, and a start time
-// is believed only near the moment both had answered.
+// is believed only near the moment both had answered, and never ahead of now.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,9 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           OnlineMatchGameManager::StartOfNextPuzzle(props, number, answered, now);
       if (v.kind == OnlineMatchGameManager::StartVerdict::Start) {
         const std::int32_t off = RelayWire::WrapDiff(v.start, answered);
-        Expect(off <= OnlineMatchGameManager::StartWindowMilliseconds &&
-                   off >= -OnlineMatchGameManager::StartWindowMilliseconds,
-               "a start far from the moment both had answered was believed");
+        Expect(off <= OnlineMatchGameManager::StartWaitMilliseconds &&
+                   off >= -OnlineMatchGameManager::StartWindowMilliseconds &&
+                   RelayWire::WrapDiff(v.start, now) <= OnlineMatchGameManager::StartWindowMilliseconds,
+               "a start far from the moment both had answered, or in the future, was believed");
       }
       continue;
     }
