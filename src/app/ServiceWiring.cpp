@@ -127,7 +127,6 @@ void Install(Engine& engine) {
   presenter.openLoading = &OpenLoading;
   presenter.closeLoading = &CloseLoading;
   presenter.isLoadingOpen = &LoadingOpen;
-  presenter.closeTopModal = [] { ModalManager::CloseLast(); };
   presenter.closeAllModals = [] { ModalManager::CloseAll(); };
   presenter.openURL = &ServiceWiring::OpenURL;
   ServiceDialogs::SetPresenter(std::move(presenter));

@@ -143,7 +143,6 @@ class StageGenerator {
 
   // Region bit of c (bit X' * 8 + Y' of the region's local 8 x 8 frame).
   std::uint64_t RegionBit(GridCell c) const;
-  void PlaceOrFail(GridCell c, int pieceOrder, int blockOrder, bool firstBlock);
   void CutOut();
   void ModifyPieces(int minX, int minY);
   void SolvePuzzle();

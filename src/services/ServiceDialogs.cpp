@@ -58,11 +58,6 @@ bool ServiceDialogs::IsLoadingOpen() {
   return g_fallbackLoading;
 }
 
-void ServiceDialogs::CloseTopModal() {
-  if (g_presenter.closeTopModal) return g_presenter.closeTopModal();
-  g_fallbackLoading = false;
-}
-
 void ServiceDialogs::CloseAllModals() {
   if (g_presenter.closeAllModals) return g_presenter.closeAllModals();
   g_fallbackLoading = false;

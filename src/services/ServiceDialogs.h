@@ -30,7 +30,6 @@ struct ServicePresenter {
   // Closes the loading dialog when it is open.
   std::function<void()> closeLoading;
   std::function<bool()> isLoadingOpen;
-  std::function<void()> closeTopModal;
   std::function<void()> closeAllModals;
   std::function<void(const std::string& url)> openURL;
 };
@@ -48,7 +47,6 @@ class ServiceDialogs {
   static bool IsLoadingOpen();
   // Requests still holding the dialog on screen.
   static int LoadingHolders();
-  static void CloseTopModal();
   static void CloseAllModals();
   static void OpenURL(const std::string& url);
 

@@ -163,7 +163,6 @@ class ResultView : public BaseView {
   // After a friend match: ready for a rematch in the same room, waiting for
   // the friend (the room looked at every CheckRoomSeconds).
   void StartWaitingFriend();
-  bool IsWaitingFriend() const { return rematch_.IsWaiting(); }
   // A play-again from a random or bot match: a new search, which becomes a
   // bot match after the matching delay until online matching exists.
   bool IsMatching() const { return isMatching_; }
