@@ -18,14 +18,6 @@ namespace {
 using nlohmann::json;
 
 struct BotMatch : e2e::Scenario {
-  // A picture the client wrote, kept for a person where BF_SCREENSHOT_DIR says.
-  void KeepScreenshot(const std::string& name, const std::string& as) {
-    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(ClientData() / name, std::filesystem::path(dir) / as,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
   // The record as a fresh start of the client fetches it from the service.
   json StoredRecord(int matchCount) {
     auto run = RunScript("until-state /record/stats/matchCount " + std::to_string(matchCount) +

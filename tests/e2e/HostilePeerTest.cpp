@@ -5,8 +5,6 @@
 // Whatever it sends, the real client refuses it, tells the player, and
 // counts nothing against them.
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "HostilePeer.h"
@@ -62,13 +60,7 @@ struct HostilePeerMatch : e2e::OnlineScenario {
   // After a refusal: the client told the player, left the match uncounted.
   void ExpectUncounted(const e2e::ClientRun& run, const std::string& name) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    // The notice, kept for a person where BF_SCREENSHOT_DIR says.
-    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
-    if (dir && *dir && std::filesystem::exists(Folder() / name / "refused.png")) {
-      std::filesystem::create_directories(dir);
-      std::filesystem::copy_file(Folder() / name / "refused.png", std::filesystem::path(dir) / "online_refused.png",
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
+    KeepScreenshot(Folder() / name / "refused.png", "online_refused.png");
     json s = LastState(run);
     EXPECT_EQ(s["record"]["stats"]["friendMatchCount"], 0);
     EXPECT_EQ(s["record"]["stats"]["friendMatchLoseCount"], 0);

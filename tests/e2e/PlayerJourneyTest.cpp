@@ -27,12 +27,6 @@ struct PlayerJourney : e2e::Scenario {
     for (std::string line; std::getline(in, line);) out.push_back(json::parse(line, nullptr, false));
     return out;
   }
-  void KeepScreenshot(const std::string& name, const std::string& as) {
-    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
-    if (!dir || !*dir || !fs::exists(ClientData() / name)) return;
-    fs::create_directories(dir);
-    fs::copy_file(ClientData() / name, fs::path(dir) / as, fs::copy_options::overwrite_existing);
-  }
 };
 
 constexpr const char* kJourney = R"(until-state /record/level 1 20

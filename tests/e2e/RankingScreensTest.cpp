@@ -38,12 +38,6 @@ struct RankingScreens : e2e::Scenario {
     p.stderrFile = Folder() / "seed.err";
     ASSERT_EQ(test::RunProcess(p), 0) << test::ReadFile(p.stderrFile);
   }
-  void KeepScreenshot(const std::string& name) {
-    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
-    if (!dir || !*dir || !fs::exists(ClientData() / name)) return;
-    fs::create_directories(dir);
-    fs::copy_file(ClientData() / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
-  }
   // How many "select_content" events name `item` in the analytics file.
   int Selected(const std::string& item) const {
     int n = 0;

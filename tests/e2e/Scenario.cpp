@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "Scenario.h"
 
 #include <fstream>
@@ -117,6 +118,15 @@ ClientRun Scenario::RunScript(const std::string& script, const std::vector<std::
                                    ClientConfig().string(), "--script", file.string()};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   return RunClient(args);
+}
+
+void Scenario::KeepScreenshot(const std::filesystem::path& file, const std::string& as) const {
+  const char* dir = std::getenv("BF_SCREENSHOT_DIR");
+  const std::filesystem::path from = file.is_absolute() ? file : ClientData() / file;
+  if (!dir || !*dir || !std::filesystem::exists(from)) return;
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(from, std::filesystem::path(dir) / (as.empty() ? from.filename().string() : as),
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 nlohmann::json Scenario::StoredSettings(const std::filesystem::path& dataFolder) const {

@@ -75,6 +75,10 @@ class Scenario : public ::testing::Test {
   nlohmann::json StoredSettings(const std::filesystem::path& dataFolder) const;
   // The stored user id in a data folder's settings.json ("" when none).
   std::string StoredId(const std::filesystem::path& dataFolder) const;
+  // A picture a client wrote (`file`: in ClientData() unless absolute), kept
+  // for a person under `as` (default: its own name) where BF_SCREENSHOT_DIR
+  // says; nothing without that setting or without the picture.
+  void KeepScreenshot(const std::filesystem::path& file, const std::string& as = "") const;
   // Event name and "user_id" of each analytics line of a data folder.
   std::vector<std::pair<std::string, std::string>> Events(const std::filesystem::path& dataFolder) const;
 

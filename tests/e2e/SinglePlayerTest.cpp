@@ -52,13 +52,6 @@ struct SinglePlayer : e2e::Scenario {
   e2e::ClientRun Play(const std::string& script, int seed = 7) {
     return RunScript(script, {"--seed", std::to_string(seed), "--language", "en"});
   }
-  // A picture the client wrote, kept for a person where BF_SCREENSHOT_DIR says.
-  void KeepScreenshot(const std::string& name) {
-    const char* dir = std::getenv("BF_SCREENSHOT_DIR");
-    if (!dir || !*dir || !fs::exists(ClientData() / name)) return;
-    fs::create_directories(dir);
-    fs::copy_file(ClientData() / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
-  }
   // The states printed by a run, in order.
   static std::vector<json> States(const e2e::ClientRun& run) {
     std::vector<json> out;
