@@ -37,10 +37,6 @@ struct BotMatch : e2e::Scenario {
                          " 20\nuntil-state /dialogs []\n" + body,
                      {"--seed", std::to_string(seed), "--language", "en"});
   }
-  static json LastState(const e2e::ClientRun& run) {
-    json state = run.Last("state");
-    return state.is_null() ? json() : state["state"];
-  }
 };
 
 using e2e::SolveAtOnce;

@@ -86,19 +86,6 @@ struct OnlineScenario : Scenario {
     return state.is_null() ? json() : state["state"]["record"];
   }
 
-  // Every `state` of a run, in order.
-  static std::vector<json> States(const ClientRun& run) {
-    std::vector<json> list;
-    for (const auto& line : run.lines)
-      if (line.is_object() && line.value("command", "") == "state") list.push_back(line["state"]);
-    return list;
-  }
-
-  // The last `state` of a run (null when none).
-  static json LastState(const ClientRun& run) {
-    json state = run.Last("state");
-    return state.is_null() ? json() : state["state"];
-  }
 
   // Reads a client's output while it runs until a state line shows it in a
   // room; the room's name ("" when it never did within the limit).

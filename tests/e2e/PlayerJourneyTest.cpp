@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 struct PlayerJourney : e2e::Scenario {
   // A returning player's device: the tutorial was played before (the first
   // title opening would start it otherwise).
-  void TutorialDone() {
-    fs::create_directories(ClientData());
-    test::WriteFile(ClientData() / "settings.json", R"({"ints":{"isTutorialFinished":1},"version":1})");
-  }
   std::vector<json> AnalyticsLines() const {
     std::vector<json> out;
     std::ifstream in(ClientData() / "analytics.jsonl");

@@ -23,10 +23,6 @@ std::string SeedBinary() {
 }
 
 struct RankingScreens : e2e::Scenario {
-  void TutorialDone() {
-    fs::create_directories(ClientData());
-    test::WriteFile(ClientData() / "settings.json", R"({"ints":{"isTutorialFinished":1},"version":1})");
-  }
   // Made-up players in the service's database, before it starts.
   void Seed(int players) {
     ASSERT_TRUE(fs::exists(SeedBinary())) << SeedBinary();
@@ -49,12 +45,6 @@ struct RankingScreens : e2e::Scenario {
         ++n;
     }
     return n;
-  }
-  static std::vector<json> States(const e2e::ClientRun& run) {
-    std::vector<json> out;
-    for (const auto& line : run.lines)
-      if (line.is_object() && line.value("command", "") == "state") out.push_back(line["state"]);
-    return out;
   }
 };
 

@@ -120,6 +120,23 @@ ClientRun Scenario::RunScript(const std::string& script, const std::vector<std::
   return RunClient(args);
 }
 
+std::vector<nlohmann::json> Scenario::States(const ClientRun& run) {
+  std::vector<nlohmann::json> out;
+  for (const auto& line : run.lines)
+    if (line.is_object() && line.value("command", "") == "state") out.push_back(line["state"]);
+  return out;
+}
+
+nlohmann::json Scenario::LastState(const ClientRun& run) {
+  nlohmann::json state = run.Last("state");
+  return state.is_null() ? nlohmann::json() : state["state"];
+}
+
+void Scenario::TutorialDone() const {
+  std::filesystem::create_directories(ClientData());
+  test::WriteFile(ClientData() / "settings.json", R"({"ints":{"isTutorialFinished":1},"strings":{},"version":1})");
+}
+
 void Scenario::KeepScreenshot(const std::filesystem::path& file, const std::string& as) const {
   const char* dir = std::getenv("BF_SCREENSHOT_DIR");
   const std::filesystem::path from = file.is_absolute() ? file : ClientData() / file;

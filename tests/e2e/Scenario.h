@@ -75,6 +75,11 @@ class Scenario : public ::testing::Test {
   nlohmann::json StoredSettings(const std::filesystem::path& dataFolder) const;
   // The stored user id in a data folder's settings.json ("" when none).
   std::string StoredId(const std::filesystem::path& dataFolder) const;
+  // Every `state` a run printed, in order; the last one (null when none).
+  static std::vector<nlohmann::json> States(const ClientRun& run);
+  static nlohmann::json LastState(const ClientRun& run);
+  // Settings of a player who has finished the tutorial, in ClientData().
+  void TutorialDone() const;
   // A picture a client wrote (`file`: in ClientData() unless absolute), kept
   // for a person under `as` (default: its own name) where BF_SCREENSHOT_DIR
   // says; nothing without that setting or without the picture.

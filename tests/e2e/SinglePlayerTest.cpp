@@ -45,19 +45,8 @@ struct SinglePlayer : e2e::Scenario {
     return s + "until-view Title 10\n";
   }
   // Settings a player has once the tutorial is behind them.
-  void TutorialDone() {
-    fs::create_directories(ClientData());
-    test::WriteFile(ClientData() / "settings.json", R"({"ints":{"isTutorialFinished":1},"strings":{},"version":1})");
-  }
   e2e::ClientRun Play(const std::string& script, int seed = 7) {
     return RunScript(script, {"--seed", std::to_string(seed), "--language", "en"});
-  }
-  // The states printed by a run, in order.
-  static std::vector<json> States(const e2e::ClientRun& run) {
-    std::vector<json> out;
-    for (const auto& line : run.lines)
-      if (line.is_object() && line.value("command", "") == "state") out.push_back(line["state"]);
-    return out;
   }
   // The record as a fresh start of the client fetches it from the service.
   json StoredRecord(const std::string& pointer, const std::string& value) {
