@@ -575,12 +575,8 @@ TEST(RelayAttack, BusyRoomsThatReadAreNeverShed) {
   options.maxQueuedBytes = 1024 * 1024;
   options.maxTotalQueuedBytes = 2 * 1024 * 1024;
   RelayServer server(options);
-  std::vector<std::unique_ptr<TestClient>> clients;
-  std::vector<TestClient*> all;
-  for (int i = 0; i < 8; ++i) {
-    clients.push_back(std::make_unique<TestClient>(server.port, "v"));
-    all.push_back(clients.back().get());
-  }
+  ClientCrowd crowd(8, server.port, "v");
+  auto& all = crowd.all;
   ASSERT_TRUE(ConnectAll(all));
   for (int i = 0; i < 8; i += 2) Pair(*all[i], *all[i + 1], "busy" + std::to_string(i));
   const std::size_t rounds = 400;

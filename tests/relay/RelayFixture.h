@@ -153,6 +153,18 @@ inline bool ConnectAll(const std::vector<TestClient*>& clients) {
   });
 }
 
+// `n` clients of one version, owned here; `all` is the list the pump helpers take.
+struct ClientCrowd {
+  ClientCrowd(int n, unsigned short port, const std::string& version) {
+    for (int i = 0; i < n; ++i) {
+      owned.push_back(std::make_unique<TestClient>(port, version));
+      all.push_back(owned.back().get());
+    }
+  }
+  std::vector<std::unique_ptr<TestClient>> owned;
+  std::vector<TestClient*> all;
+};
+
 // A bare synchronous WebSocket peer for sending what a well-behaved client never would.
 // `receiveBuffer` > 0 shrinks the socket's receive buffer (a client that
 // reads slowly fills the server's queue sooner).

@@ -97,12 +97,8 @@ TEST(RelayRooms, SearchesAtOneMomentMeetWhenTheJoinMayCreate) {
   // them all, one room made per pair, however the searches interleave on
   // its threads.
   RelayServer server;
-  std::vector<std::unique_ptr<TestClient>> owned;
-  std::vector<TestClient*> all;
-  for (int i = 0; i < 16; ++i) {
-    owned.push_back(std::make_unique<TestClient>(server.port, "Production-3"));
-    all.push_back(owned.back().get());
-  }
+  ClientCrowd crowd(16, server.port, "Production-3");
+  auto& all = crowd.all;
   ASSERT_TRUE(ConnectAll(all));
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
